@@ -1,0 +1,9 @@
+#ifndef MATICE_APP_CHECK_IO_ERROR_H
+#define MATICE_APP_CHECK_IO_ERROR_H
+
+// Ends a checked console statement: when a code is pending, takes it and
+// raises an EInOutError at the place the check was called from. Kept out of
+// line so that every checked statement has a position of its own.
+[[gnu::noinline]] void CheckIoError();
+
+#endif

@@ -1,0 +1,7 @@
+#include "app/run.h"
+
+// Arguments are ignored.
+int main() {
+  ConsoleFlag = true;
+  RunProgram();
+}

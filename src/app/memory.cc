@@ -1,0 +1,29 @@
+// Memory that runs out ends the run with a report of its own instead of a
+// std::bad_alloc that nothing would catch.
+
+#include <cstdlib>
+#include <new>
+
+#include "failure/exception_route.h"
+
+namespace {
+
+[[gnu::always_inline]] inline void* Allocate(std::size_t size, const void* position) {
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  RaiseOutOfMemory(position);
+}
+
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  return Allocate(size, __builtin_return_address(0));
+}
+
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+  return Allocate(size, __builtin_return_address(0));
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }

@@ -1,0 +1,63 @@
+#include "app/run.h"
+
+#include <string_view>
+
+#include "app/check_io_error.h"
+#include "app/end_run.h"
+#include "board/board.h"
+#include "board/read_size.h"
+#include "console/code_page.h"
+#include "console/std_in.h"
+#include "console/std_out.h"
+#include "failure/exception_route.h"
+#include "failure/exceptions.h"
+#include "failure/report_exception.h"
+#include "platform/platform.h"
+
+bool ConsoleFlag = false;
+
+namespace {
+
+constexpr std::u16string_view Prompt = u"Zadej rozmer matice: ";
+
+}  // namespace
+
+void StartUp() {
+  platform::PrepareProcess();
+  TakeStreamCodePage();
+  SetUpExceptionRoute();
+}
+
+void Run() {
+  do {
+    ReadSize(BoardSize, Prompt);
+  } while (BoardSize % 2 == 0);
+  FillBoard(Board, BoardSize);
+  PrintBoard(Board, BoardSize, BoardSize);
+
+  SkipLine(StdIn);
+  CheckIoError();
+  // The end of the board leaves only now, after the final line, and as a
+  // checked statement, so that losing it is reported.
+  FlushHeld(StdOut);
+  CheckIoError();
+  EndRun(0);
+}
+
+void RunProgram() {
+  StartUp();
+  const Exception* raised = nullptr;
+  try {
+    Run();
+  } catch (Exception* exception) {
+    raised = exception;
+  }
+  // The report may itself fail; the failure is then reported in its place.
+  for (;;) {
+    try {
+      ReportException(*raised);
+    } catch (Exception* exception) {
+      raised = exception;
+    }
+  }
+}

@@ -1,0 +1,16 @@
+#ifndef MATICE_APP_RUN_H
+#define MATICE_APP_RUN_H
+
+// True once the process has started: failure reports go to the console.
+extern bool ConsoleFlag;
+
+// Prepares the run: the stream code page and the exception route.
+void StartUp();
+
+// The run itself: the size dialogue, the board, the final wait and the end.
+[[noreturn]] void Run();
+
+// Starts up, runs, and reports a failure that reaches the top of the run.
+[[noreturn]] void RunProgram();
+
+#endif

@@ -1,0 +1,45 @@
+#include "board/read_size.h"
+
+#include "app/check_io_error.h"
+#include "console/io_error.h"
+#include "console/std_in.h"
+#include "console/std_out.h"
+
+namespace {
+
+// Attempts in a row whose input could not be read at all before the dialogue
+// gives up on standard input.
+constexpr int MaxFailedReads = 3;
+
+bool InRange(std::int32_t size) { return size >= 1 && size <= 99; }
+
+}  // namespace
+
+void ReadSize(std::int32_t& size, std::u16string_view prompt) {
+  int failedReads = 0;
+  for (;;) {
+    // Once the input has ended no answer can come: asking again would
+    // repeat the prompt for ever.
+    if (AtEndOfInput(StdIn)) {
+      PendingIoError = ReadBeyondEnd;
+      CheckIoError();
+    }
+
+    WriteText(StdOut, prompt);
+    FlushAfterWrite(StdOut);
+    CheckIoError();
+
+    size = ReadInteger(StdIn);
+    SkipLine(StdIn);
+    const std::int32_t code = TakeIoError();
+    if (code == 0 && InRange(size)) return;
+
+    // A token that is no number was read; any other code means the input
+    // itself could not be read.
+    failedReads = code != 0 && code != InvalidNumber ? failedReads + 1 : 0;
+    if (failedReads == MaxFailedReads) {
+      PendingIoError = code;
+      CheckIoError();
+    }
+  }
+}

@@ -1,0 +1,9 @@
+#include "console/io_error.h"
+
+thread_local std::int32_t PendingIoError = 0;
+
+std::int32_t TakeIoError() {
+  const std::int32_t code = PendingIoError;
+  PendingIoError = 0;
+  return code;
+}

@@ -1,0 +1,112 @@
+#include "console/std_in.h"
+
+#include <span>
+
+#include "console/code_page.h"
+#include "console/io_error.h"
+#include "console/number_grammar.h"
+
+InputStream StdIn;
+
+namespace {
+
+constexpr std::size_t MaxTokenLength = 32;
+
+bool IsBlank(int byte) { return byte <= 0x20; }
+
+bool Open(InputStream& stream) {
+  if (!platform::StandardHandle(platform::StandardStream::Input, stream.handle)) {
+    PendingIoError = InputNotOpened;
+    return false;
+  }
+  stream.position = stream.end = 0;
+  stream.open = true;
+  return true;
+}
+
+bool Fill(InputStream& stream) {
+  std::uint32_t count = 0;
+  if (!platform::Read(stream.handle, stream.ReadBuffer.data(),
+                      static_cast<std::uint32_t>(stream.ReadBuffer.size()), count)) {
+    PendingIoError = platform::LastError();
+    return false;
+  }
+  stream.position = 0;
+  stream.end = count;
+  if (count == 0) {
+    stream.ReadBuffer[0] = EndMarker;
+    stream.end = 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int NextByte(InputStream& stream) {
+  if (!stream.open && !Open(stream)) return EndOfInput;
+  if (stream.position == stream.end && !Fill(stream)) return EndOfInput;
+  if (AtEndOfInput(stream)) return EndOfInput;
+  return static_cast<unsigned char>(stream.ReadBuffer[stream.position++]);
+}
+
+void PutBack(InputStream& stream) { --stream.position; }
+
+bool AtEndOfInput(const InputStream& stream) {
+  return stream.open && stream.position < stream.end &&
+         stream.ReadBuffer[stream.position] == EndMarker;
+}
+
+std::int32_t ReadInteger(InputStream& stream) {
+  int byte;
+  do {
+    byte = NextByte(stream);
+    if (byte == EndOfInput) return 0;
+  } while (IsBlank(byte));
+  PutBack(stream);
+
+  std::array<char, MaxTokenLength> token;
+  std::size_t length = 0;
+  while (length < token.size()) {
+    byte = NextByte(stream);
+    if (byte == EndOfInput) break;
+    if (IsBlank(byte)) {
+      PutBack(stream);
+      break;
+    }
+    token[length++] = static_cast<char>(byte);
+  }
+
+  // A token longer than the longest we collect is no number: reading only its
+  // start would give a number the user did not type.
+  bool tooLong = false;
+  if (length == token.size()) {
+    byte = NextByte(stream);
+    if (byte != EndOfInput) {
+      PutBack(stream);
+      tooLong = !IsBlank(byte);
+    }
+  }
+
+  std::array<char16_t, MaxTokenLength> text;
+  const std::size_t textLength = platform::BytesToText(
+      StreamCodePage, std::span<const char>(token.data(), length), text);
+  std::int32_t value = 0;
+  if (tooLong || !ParseInteger(std::u16string_view(text.data(), textLength), value)) {
+    PendingIoError = InvalidNumber;
+  }
+  return value;
+}
+
+void SkipLine(InputStream& stream) {
+  for (;;) {
+    int byte = NextByte(stream);
+    if (byte == EndOfInput || byte == '\n') return;
+    if (byte != '\r') continue;
+    // CR ends the line only together with the LF after it.
+    byte = NextByte(stream);
+    if (byte == EndOfInput || byte == '\n') return;
+    PutBack(stream);
+  }
+}
+
+void CloseInput(InputStream& stream) { stream.open = false; }

@@ -1,0 +1,66 @@
+#include "failure/run_error.h"
+
+#include <array>
+#include <span>
+
+#include "app/end_run.h"
+#include "console/code_page.h"
+#include "console/std_out.h"
+#include "failure/text_out.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::int32_t ErrorNumber = 0;
+const void* ErrorAddress = nullptr;
+
+// The address shown in the report. A 32-bit program shows the address
+// itself. A 64-bit address does not fit the report's eight digits, so there
+// the offset within the executable is shown instead.
+std::uintptr_t ShownAddress(const void* address) {
+  const auto absolute = reinterpret_cast<std::uintptr_t>(address);
+  if constexpr (sizeof(void*) == 4) return absolute;
+  std::array<char16_t, 1> path;
+  std::size_t pathLength = 0;
+  std::uintptr_t loadAddress = 0;
+  if (!platform::ModuleOfAddress(address, path, pathLength, loadAddress)) return absolute;
+  return absolute - loadAddress;
+}
+
+// Puts `number` right-aligned in a field of `width`.
+void PutDecimalInField(TextOut& out, std::int32_t number, std::size_t width) {
+  std::array<char16_t, 16> digits;
+  TextOut numberText{digits};
+  PutDecimal(numberText, number);
+  for (std::size_t blanks = numberText.length; blanks < width; ++blanks) Put(out, u" ");
+  Put(out, Written(numberText));
+}
+
+}  // namespace
+
+void RaiseRunError(std::int32_t number, const void* address) {
+  ErrorNumber = number;
+  ErrorAddress = address;
+  EndRun(number);
+}
+
+void WritePendingRunError() {
+  if (ErrorAddress == nullptr) return;
+
+  std::array<char16_t, 64> text;
+  TextOut out{text};
+  Put(out, u"Runtime error");
+  PutDecimalInField(out, ErrorNumber, 4);
+  Put(out, u" at ");
+  PutHex(out, ShownAddress(ErrorAddress), 8);
+  std::array<char, 64 * 4> bytes;
+  const std::size_t count = platform::TextToBytes(StreamCodePage, Written(out), bytes);
+
+  if (StdOut.open) WriteHeld(StdOut);
+  platform::Handle handle;
+  if (platform::StandardHandle(platform::StandardStream::Output, handle)) {
+    platform::Write(handle, bytes.data(), static_cast<std::uint32_t>(count));
+    platform::Write(handle, "\r\n", 2);
+  }
+  ErrorAddress = nullptr;
+}

@@ -1,0 +1,146 @@
+// The platform on Linux and other POSIX systems.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/platform.h"
+
+// The ELF header of the executable, placed by the linker at its load address.
+extern "C" const char __ehdr_start;
+
+namespace platform {
+namespace {
+
+thread_local std::int32_t LastErrorCode = 0;
+
+// errno values and the Windows codes they stand for.
+struct ErrnoCode {
+  int errnoValue;
+  std::int32_t code;
+};
+
+constexpr std::array<ErrnoCode, 11> ErrnoCodes{{
+    {ENOENT, 2},     // ERROR_FILE_NOT_FOUND
+    {EMFILE, 4},     // ERROR_TOO_MANY_OPEN_FILES
+    {ENFILE, 4},     //
+    {EACCES, 5},     // ERROR_ACCESS_DENIED
+    {EPERM, 5},      //
+    {EBADF, 6},      // ERROR_INVALID_HANDLE
+    {EISDIR, 1},     // ERROR_INVALID_FUNCTION: what a read of a directory gives
+    {EINVAL, 87},    // ERROR_INVALID_PARAMETER
+    {ENOSPC, 112},   // ERROR_DISK_FULL
+    {EFBIG, 112},    //
+    {EPIPE, 232},    // ERROR_NO_DATA: the pipe is being closed
+}};
+
+// Every other errno: ERROR_GEN_FAILURE, "a device attached to the system is
+// not functioning".
+constexpr std::int32_t OtherErrorCode = 31;
+
+void RecordErrno() {
+  LastErrorCode = OtherErrorCode;
+  for (const ErrnoCode& entry : ErrnoCodes) {
+    if (entry.errnoValue == errno) {
+      LastErrorCode = entry.code;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+const char16_t PathSeparator = u'/';
+
+void PrepareProcess() { signal(SIGPIPE, SIG_IGN); }
+
+bool StandardHandle(StandardStream stream, Handle& handle) {
+  const int descriptor = static_cast<int>(stream);
+  if (fcntl(descriptor, F_GETFD) == -1) return false;
+  handle = descriptor;
+  return true;
+}
+
+HandleKind KindOfHandle(Handle handle) {
+  struct stat status;
+  if (fstat(static_cast<int>(handle), &status) != 0) return HandleKind::Unknown;
+  if (S_ISCHR(status.st_mode)) return HandleKind::Character;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return HandleKind::Pipe;
+  return HandleKind::Disk;
+}
+
+void CloseHandle(Handle handle) { close(static_cast<int>(handle)); }
+
+bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count) {
+  ssize_t result;
+  do {
+    result = read(static_cast<int>(handle), buffer, size);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) {
+    RecordErrno();
+    return false;
+  }
+  count = static_cast<std::uint32_t>(result);
+  return true;
+}
+
+bool Write(Handle handle, const char* bytes, std::uint32_t size) {
+  // A write may take fewer bytes than it was given; the rest follows in
+  // further calls, so that a write-out is all or nothing.
+  while (size > 0) {
+    const ssize_t result = write(static_cast<int>(handle), bytes, size);
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      RecordErrno();
+      return false;
+    }
+    bytes += result;
+    size -= static_cast<std::uint32_t>(result);
+  }
+  return true;
+}
+
+std::int32_t LastError() { return LastErrorCode; }
+
+// POSIX has no code pages. Bytes and the code units 0 to 255 correspond one
+// to one, so the program's ASCII texts pass unchanged and so do the bytes of
+// a file name; any other code unit becomes '?'.
+std::uint32_t AnsiCodePage() { return 0; }
+
+std::size_t TextToBytes(std::uint32_t, std::u16string_view text, std::span<char> bytes) {
+  std::size_t count = 0;
+  for (const char16_t unit : text) {
+    bytes[count++] = unit <= 0xFF ? static_cast<char>(unit) : '?';
+  }
+  return count;
+}
+
+std::size_t BytesToText(std::uint32_t, std::span<const char> bytes, std::span<char16_t> text) {
+  std::size_t count = 0;
+  for (const char byte : bytes) text[count++] = static_cast<unsigned char>(byte);
+  return count;
+}
+
+bool ModuleOfAddress(const void*, std::span<char16_t> path, std::size_t& pathLength,
+                     std::uintptr_t& loadAddress) {
+  // The program is a single executable file, so every code address lies in it.
+  std::array<char, PATH_MAX> name;
+  const ssize_t length = readlink("/proc/self/exe", name.data(), name.size());
+  if (length < 0) return false;
+  pathLength = BytesToText(0, std::span<const char>(name.data(), std::min(static_cast<std::size_t>(length), path.size())), path);
+  loadAddress = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
+  return true;
+}
+
+void AskLastChanceFilter(const void*) {
+  // There is no last-chance filter here: the program always reports.
+}
+
+void Exit(std::int32_t code) { _exit(code); }
+
+}  // namespace platform

@@ -1,0 +1,157 @@
+#include "fake/platform-fake.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/run.h"
+#include "board/board.h"
+#include "console/code_page.h"
+#include "console/io_error.h"
+#include "console/std_in.h"
+#include "console/std_out.h"
+#include "failure/exception_route.h"
+
+namespace fake {
+
+Platform Fake;
+
+namespace {
+
+std::int32_t LastErrorCode = 0;
+
+const Stream& StreamOf(platform::StandardStream stream) {
+  switch (stream) {
+    case platform::StandardStream::Input: return Fake.input;
+    case platform::StandardStream::Output: return Fake.output;
+    case platform::StandardStream::Error: break;
+  }
+  return Fake.error;
+}
+
+const Stream* StreamOfHandle(platform::Handle handle) {
+  if (handle == InputHandle) return &Fake.input;
+  if (handle == OutputHandle) return &Fake.output;
+  if (handle == ErrorHandle) return &Fake.error;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string Platform::WrittenTo(platform::Handle handle) const {
+  std::string bytes;
+  for (const Call& call : calls) {
+    if (call.kind == Call::Write && call.handle == handle) bytes += call.bytes;
+  }
+  return bytes;
+}
+
+std::vector<std::uint32_t> Platform::WriteSizes(platform::Handle handle) const {
+  std::vector<std::uint32_t> sizes;
+  for (const Call& call : calls) {
+    if (call.kind == Call::Write && call.handle == handle) sizes.push_back(call.size);
+  }
+  return sizes;
+}
+
+void Reset() {
+  Fake = Platform{};
+  LastErrorCode = 0;
+  ConsoleFlag = true;
+  Board = {};
+  BoardSize = 0;
+  StdIn = InputStream{};
+  StdOut = OutputStream{platform::StandardStream::Output};
+  StdErr = OutputStream{platform::StandardStream::Error};
+  PendingIoError = 0;
+  StreamCodePage = 0;
+  RemoveExceptionRoute();
+}
+
+void Feed(const std::string& bytes) { Fake.reads.push_back(ReadAnswer{bytes}); }
+
+}  // namespace fake
+
+namespace platform {
+
+using fake::Fake;
+
+const char16_t PathSeparator = u'/';
+
+void PrepareProcess() { Fake.prepared = true; }
+
+bool StandardHandle(StandardStream stream, Handle& handle) {
+  ++Fake.handleRequests;
+  if (!fake::StreamOf(stream).present) return false;
+  handle = fake::InputHandle + static_cast<Handle>(stream);
+  return true;
+}
+
+HandleKind KindOfHandle(Handle handle) {
+  const fake::Stream* stream = fake::StreamOfHandle(handle);
+  return stream == nullptr ? HandleKind::Unknown : stream->kind;
+}
+
+void CloseHandle(Handle handle) { Fake.calls.push_back({fake::Call::Close, handle, 0, {}}); }
+
+bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count) {
+  fake::Call call{fake::Call::Read, handle, size, {}};
+  count = 0;
+  bool ok = true;
+  if (!Fake.reads.empty()) {
+    fake::ReadAnswer& answer = Fake.reads.front();
+    if (answer.error != 0) {
+      fake::LastErrorCode = answer.error;
+      ok = false;
+      Fake.reads.pop_front();
+    } else {
+      count = static_cast<std::uint32_t>(std::min<std::size_t>(size, answer.bytes.size()));
+      std::memcpy(buffer, answer.bytes.data(), count);
+      call.bytes = answer.bytes.substr(0, count);
+      answer.bytes.erase(0, count);
+      if (answer.bytes.empty()) Fake.reads.pop_front();
+    }
+  }
+  Fake.calls.push_back(call);
+  return ok;
+}
+
+bool Write(Handle handle, const char* bytes, std::uint32_t size) {
+  Fake.calls.push_back({fake::Call::Write, handle, size, std::string(bytes, size)});
+  if (handle != fake::OutputHandle) return true;
+  if (Fake.outputWrites++ < Fake.failWritesFrom) return true;
+  fake::LastErrorCode = Fake.writeError;
+  return false;
+}
+
+std::int32_t LastError() { return fake::LastErrorCode; }
+
+std::uint32_t AnsiCodePage() { return 1252; }
+
+std::size_t TextToBytes(std::uint32_t, std::u16string_view text, std::span<char> bytes) {
+  std::size_t count = 0;
+  for (const char16_t unit : text) bytes[count++] = unit < 0x80 ? static_cast<char>(unit) : '?';
+  return count;
+}
+
+std::size_t BytesToText(std::uint32_t, std::span<const char> bytes, std::span<char16_t> text) {
+  std::size_t count = 0;
+  for (const char byte : bytes) text[count++] = static_cast<unsigned char>(byte);
+  return count;
+}
+
+bool ModuleOfAddress(const void* address, std::span<char16_t> path, std::size_t& pathLength,
+                     std::uintptr_t& loadAddress) {
+  Fake.positionsAsked.push_back(address);
+  pathLength = std::min(path.size(), Fake.modulePath.size());
+  std::copy_n(Fake.modulePath.begin(), pathLength, path.begin());
+  loadAddress = reinterpret_cast<std::uintptr_t>(address) - Fake.moduleOffset;
+  return true;
+}
+
+void AskLastChanceFilter(const void*) {
+  if (!Fake.lastChanceFilterReports) throw fake::HandedToSystem{};
+}
+
+void Exit(std::int32_t code) { throw fake::Exited{code}; }
+
+}  // namespace platform

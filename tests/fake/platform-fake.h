@@ -1,0 +1,85 @@
+#ifndef MATICE_TESTS_FAKE_PLATFORM_FAKE_H
+#define MATICE_TESTS_FAKE_PLATFORM_FAKE_H
+
+// A platform that records every read and write the program asks for and
+// answers from a script, so that tests see call sizes and order exactly.
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fake {
+
+// Handles the fake gives out for the standard streams.
+inline constexpr platform::Handle InputHandle = 100;
+inline constexpr platform::Handle OutputHandle = 101;
+inline constexpr platform::Handle ErrorHandle = 102;
+
+// One call the program made.
+struct Call {
+  enum Kind { Read, Write, Close } kind;
+  platform::Handle handle;
+  std::uint32_t size;  // bytes asked for (Read) or given (Write)
+  std::string bytes;   // bytes delivered (Read) or written (Write)
+
+  bool operator==(const Call&) const = default;
+};
+
+// One answer to a read: bytes (at most what the read asks for; the rest
+// stays for the next read) or a failure with its code.
+struct ReadAnswer {
+  std::string bytes;
+  std::int32_t error = 0;
+};
+
+// A standard stream as the fake presents it.
+struct Stream {
+  bool present = true;
+  platform::HandleKind kind = platform::HandleKind::Pipe;
+};
+
+// Raised instead of ending the process.
+struct Exited {
+  std::int32_t code;
+};
+
+// Raised when the last-chance filter hands the failure to the system.
+struct HandedToSystem {};
+
+struct Platform {
+  Stream input, output, error;
+  std::deque<ReadAnswer> reads;    // when empty, a read gives 0 bytes
+  std::size_t failWritesFrom = SIZE_MAX;  // the index among writes to standard output
+  std::int32_t writeError = 0;
+  bool lastChanceFilterReports = true;
+  std::string modulePath = "/opt/bin/matice";
+  std::uintptr_t moduleOffset = 0x1A2B;  // every position lies this far in
+
+  std::vector<Call> calls;
+  std::vector<const void*> positionsAsked;  // the addresses given to ModuleOfAddress
+  std::size_t outputWrites = 0;
+  bool prepared = false;
+  int handleRequests = 0;
+
+  // Bytes written to a handle, in order.
+  std::string WrittenTo(platform::Handle handle) const;
+  // The sizes of the writes to a handle, in order.
+  std::vector<std::uint32_t> WriteSizes(platform::Handle handle) const;
+};
+
+extern Platform Fake;
+
+// Makes the fake new and puts the program's own state back to that of a
+// process that has just started.
+void Reset();
+
+// Input given to reads as it comes, one answer per piece.
+void Feed(const std::string& bytes);
+
+}  // namespace fake
+
+#endif
