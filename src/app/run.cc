@@ -52,12 +52,5 @@ void RunProgram() {
   } catch (Exception* exception) {
     raised = exception;
   }
-  // The report may itself fail; the failure is then reported in its place.
-  for (;;) {
-    try {
-      ReportException(*raised);
-    } catch (Exception* exception) {
-      raised = exception;
-    }
-  }
+  ReportFailure(*raised);
 }

@@ -68,3 +68,14 @@ void ReportException(const Exception& exception) {
   }
   EndRun(1);
 }
+
+void ReportFailure(const Exception& exception) {
+  const Exception* raised = &exception;
+  for (;;) {
+    try {
+      ReportException(*raised);
+    } catch (Exception* failure) {
+      raised = failure;
+    }
+  }
+}

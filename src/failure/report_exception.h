@@ -10,4 +10,8 @@
 // exit code 1. A failure of that write-out is raised in its place.
 [[noreturn]] void ReportException(const Exception& exception);
 
+// Reports a failure that reached the top of the run. When the report itself
+// fails, that failure is reported in its place, so one report is written.
+[[noreturn]] void ReportFailure(const Exception& exception);
+
 #endif

@@ -69,6 +69,8 @@ void Reset() {
 
 void Feed(const std::string& bytes) { Fake.reads.push_back(ReadAnswer{bytes}); }
 
+std::int32_t RunWholeProgram() { return ExitCodeOf([] { RunProgram(); }).value(); }
+
 }  // namespace fake
 
 namespace platform {
@@ -97,7 +99,10 @@ bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count)
   fake::Call call{fake::Call::Read, handle, size, {}};
   count = 0;
   bool ok = true;
-  if (!Fake.reads.empty()) {
+  if (Fake.reads.empty() && Fake.readErrorAfterScript != 0) {
+    fake::LastErrorCode = Fake.readErrorAfterScript;
+    ok = false;
+  } else if (!Fake.reads.empty()) {
     fake::ReadAnswer& answer = Fake.reads.front();
     if (answer.error != 0) {
       fake::LastErrorCode = answer.error;

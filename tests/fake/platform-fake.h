@@ -53,6 +53,7 @@ struct HandedToSystem {};
 struct Platform {
   Stream input, output, error;
   std::deque<ReadAnswer> reads;    // when empty, a read gives 0 bytes
+  std::int32_t readErrorAfterScript = 0;  // when set, reads fail once `reads` is empty
   std::size_t failWritesFrom = SIZE_MAX;  // the index among writes to standard output
   std::int32_t writeError = 0;
   bool lastChanceFilterReports = true;
@@ -79,6 +80,20 @@ void Reset();
 
 // Input given to reads as it comes, one answer per piece.
 void Feed(const std::string& bytes);
+
+// Runs what may end the process; the exit code, or none when it returned.
+template <typename Action>
+std::optional<std::int32_t> ExitCodeOf(Action action) {
+  try {
+    action();
+  } catch (const Exited& exited) {
+    return exited.code;
+  }
+  return std::nullopt;
+}
+
+// The whole program, from start-up to its end, on the fake; its exit code.
+std::int32_t RunWholeProgram();
 
 }  // namespace fake
 

@@ -1,0 +1,95 @@
+#include "board/board.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/std_out.h"
+#include "fake/platform-fake.h"
+
+namespace {
+
+using fake::Fake;
+
+class BoardTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::Reset(); }
+
+  // What PrintBoard sends to standard output.
+  static std::string Printed(std::int32_t rows, std::int32_t columns) {
+    PrintBoard(Board, rows, columns);
+    FlushHeld(StdOut);
+    return Fake.WrittenTo(fake::OutputHandle);
+  }
+};
+
+TEST_F(BoardTest, FillsAChequeredCorner) {
+  FillBoard(Board, 5);
+  const std::u16string rows[] = {u"* * *", u" * * ", u"* * *", u" * * ", u"* * *"};
+  for (std::size_t row = 0; row < 5; ++row) {
+    EXPECT_EQ(std::u16string(Board[row].data(), 5), rows[row]) << row;
+    EXPECT_EQ(Board[row][5], u'\0');
+  }
+  EXPECT_EQ(Board[5][0], u'\0');
+}
+
+TEST_F(BoardTest, FillsNothingForSizeZeroOrLess) {
+  FillBoard(Board, 0);
+  FillBoard(Board, -3);
+  EXPECT_EQ(Board, BoardGrid{});
+}
+
+TEST_F(BoardTest, PrintsSizeOne) {
+  FillBoard(Board, 1);
+  EXPECT_EQ(Printed(1, 1), std::string("\x54\x69\x73\x6B\x20\x6D\x61\x74\x69\x63\x65\x0D\x0A"
+                                       "\x20\x20\x2A\x0D\x0A"));
+}
+
+TEST_F(BoardTest, PrintsSizeThree) {
+  FillBoard(Board, 3);
+  EXPECT_EQ(Printed(3, 3), "Tisk matice\r\n"
+                           "  *     *\r\n"
+                           "     *   \r\n"
+                           "  *     *\r\n");
+}
+
+TEST_F(BoardTest, PrintsTheWidestBoardWithTrailingBlanks) {
+  FillBoard(Board, 99);
+  const std::string printed = Printed(99, 99);
+  ASSERT_EQ(printed.size(), 29614u);
+  std::string oddRow, evenRow;
+  for (int column = 1; column <= 99; ++column) {
+    oddRow += column % 2 == 1 ? "  *" : "   ";
+    evenRow += column % 2 == 0 ? "  *" : "   ";
+  }
+  std::string expected = "Tisk matice\r\n";
+  for (int row = 1; row <= 99; ++row) expected += (row % 2 == 1 ? oddRow : evenRow) + "\r\n";
+  EXPECT_EQ(printed, expected);
+}
+
+TEST_F(BoardTest, PrintSizeFollowsTheFormula) {
+  for (const std::int32_t size : {1, 3, 7, 41, 99}) {
+    fake::Reset();
+    FillBoard(Board, size);
+    EXPECT_EQ(Printed(size, size).size(), static_cast<std::size_t>(13 + size * (3 * size + 2)))
+        << size;
+  }
+}
+
+TEST_F(BoardTest, CountsOfZeroOrLess) {
+  FillBoard(Board, 3);
+  EXPECT_EQ(Printed(0, 3), "Tisk matice\r\n");
+  fake::Reset();
+  EXPECT_EQ(Printed(2, -1), "Tisk matice\r\n\r\n\r\n");
+}
+
+TEST_F(BoardTest, OnACharacterDeviceEveryStatementIsOneWrite) {
+  Fake.output.kind = platform::HandleKind::Character;
+  FillBoard(Board, 3);
+  PrintBoard(Board, 3, 3);
+  using Sizes = std::vector<std::uint32_t>;
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle),
+            (Sizes{13, 3, 3, 3, 2, 3, 3, 3, 2, 3, 3, 3, 2}));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "board/read_size.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/io_error.h"
+#include "console/std_in.h"
+#include "failure/exceptions.h"
+#include "fake/platform-fake.h"
+
+namespace {
+
+using fake::Fake;
+
+constexpr std::u16string_view Prompt = u"Zadej rozmer matice: ";
+
+struct Outcome {
+  std::int32_t size = 0;          // when the dialogue returned
+  std::u16string failure;        // the message when it raised instead
+  std::size_t prompts = 0;
+};
+
+// Holds the dialogue on a terminal, where every prompt is a write of its own.
+Outcome Dialogue() {
+  Fake.output.kind = platform::HandleKind::Character;
+  Outcome outcome;
+  try {
+    ReadSize(outcome.size, Prompt);
+  } catch (Exception* failure) {
+    outcome.failure = failure->Message();
+  }
+  const std::string written = Fake.WrittenTo(fake::OutputHandle);
+  for (std::size_t at = written.find("Zadej rozmer matice: "); at != std::string::npos;
+       at = written.find("Zadej rozmer matice: ", at + 1)) {
+    ++outcome.prompts;
+  }
+  EXPECT_EQ(written.size(), outcome.prompts * Prompt.size());
+  return outcome;
+}
+
+struct DialogueCase {
+  std::string input;
+  std::int32_t size;
+  std::size_t prompts;
+  std::u16string failure = {};
+};
+
+// Names the case by its text in test listings.
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << testing::PrintToString(c.input); }
+
+class ReadSizeTest : public testing::TestWithParam<DialogueCase> {
+ protected:
+  void SetUp() override { fake::Reset(); }
+};
+
+TEST_P(ReadSizeTest, AsksUntilANumberFrom1To99) {
+  const DialogueCase& c = GetParam();
+  fake::Feed(c.input);
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, c.failure);
+  if (c.failure.empty()) {
+    EXPECT_EQ(outcome.size, c.size);
+  }
+  EXPECT_EQ(outcome.prompts, c.prompts);
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadSizeTest,
+    testing::Values(
+        DialogueCase{"7\r\n", 7, 1}, DialogueCase{"7\n", 7, 1}, DialogueCase{"7", 7, 1},
+        DialogueCase{"\n \t \n\r\n7\n", 7, 1}, DialogueCase{"  7  and more words\n", 7, 1},
+        DialogueCase{"5 7\n", 5, 1}, DialogueCase{"abc 7\n8\n", 8, 2},
+        DialogueCase{"+5\n", 5, 1}, DialogueCase{"-3\n5\n", 5, 2},
+        DialogueCase{"0\n-0\n100\n99\n", 99, 4}, DialogueCase{"1\n", 1, 1},
+        DialogueCase{"4\n", 4, 1}, DialogueCase{"2147483647\n2147483648\n3\n", 3, 3},
+        DialogueCase{"12abc\n1.5\n0x\n$\nx\n-\n00x5\n0$5\n--5\n9\n", 9, 10},
+        DialogueCase{"5\r6\r\n7\n", 5, 1}, DialogueCase{"5\x1A", 5, 1},
+        DialogueCase{"-$FFFFFF9D\n", 99, 1},
+        DialogueCase{std::string(31, '0') + "79\n5\n", 5, 2},
+        // Once the input has ended, no further prompt.
+        DialogueCase{"", 0, 1, u"Read beyond end of file"},
+        DialogueCase{"abc", 0, 1, u"Read beyond end of file"},
+        DialogueCase{"0\n", 0, 2, u"Read beyond end of file"},
+        DialogueCase{"\x1A" "7\n", 0, 1, u"Read beyond end of file"}));
+
+class ReadSizeFailureTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::Reset(); }
+};
+
+TEST_F(ReadSizeFailureTest, EvenSizeAtTheEndOfInputEndsWithoutAPrompt) {
+  fake::Feed("2");
+  Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.size, 2);
+  EXPECT_EQ(outcome.prompts, 1u);
+  outcome = Dialogue();  // the run asks again for an even size
+  EXPECT_EQ(outcome.failure, u"Read beyond end of file");
+  EXPECT_EQ(outcome.prompts, 1u);  // the first dialogue's only
+}
+
+TEST_F(ReadSizeFailureTest, ClosedInputEndsAfterThreeAttempts) {
+  Fake.input.present = false;
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, u"I/O error 104");
+  EXPECT_EQ(outcome.prompts, 3u);
+}
+
+TEST_F(ReadSizeFailureTest, ReadsThatAlwaysFailEndWithTheirCode) {
+  Fake.readErrorAfterScript = 5;
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, u"File access denied");
+  EXPECT_EQ(outcome.prompts, 3u);
+}
+
+TEST_F(ReadSizeFailureTest, FailedReadsMustComeInARow) {
+  // Each failing attempt reads twice: for the number and for the rest of
+  // the line. A token that is no number breaks the row.
+  Fake.reads = {{"", 5}, {"", 5}, {"", 5}, {"", 5}, {"abc\n"},
+                {"", 6}, {"", 6}, {"", 6}, {"", 6}, {"7\n"}};
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, u"");
+  EXPECT_EQ(outcome.size, 7);
+  EXPECT_EQ(outcome.prompts, 6u);
+}
+
+TEST_F(ReadSizeFailureTest, FailedPromptEndsTheDialogueAtOnce) {
+  Fake.output.present = false;
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, u"I/O error 105");
+  EXPECT_TRUE(Fake.calls.empty());  // nothing was read
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "failure/report_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/io_error.h"
+#include "console/std_out.h"
+#include "failure/exception_route.h"
+#include "fake/platform-fake.h"
+
+namespace {
+
+using fake::Fake;
+
+class ReportTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::Reset(); }
+
+  // Reports the failure as the top of the run does; what standard error got.
+  static std::string Reported(const Exception& exception) {
+    EXPECT_EQ(fake::ExitCodeOf([&] { ReportFailure(exception); }), 1);
+    return Fake.WrittenTo(fake::ErrorHandle);
+  }
+};
+
+struct MessageCase {
+  std::u16string message;
+  std::string line;
+};
+
+// Names the case by its text in test listings.
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << testing::PrintToString(c.message); }
+
+class ReportMessageTest : public ReportTest, public testing::WithParamInterface<MessageCase> {};
+
+TEST_P(ReportMessageTest, EndsTheMessageWithOnePeriod) {
+  EXPECT_EQ(Reported(Exception(GetParam().message)),
+            "Exception Exception in module matice at 00001A2B.\r\n" + GetParam().line +
+                "\r\n\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportMessageTest,
+                         testing::Values(MessageCase{u"Disk full", "Disk full."},
+                                         MessageCase{u"Ends.", "Ends."},
+                                         MessageCase{u"Dots..", "Dots.."},
+                                         MessageCase{u".", "."},
+                                         MessageCase{u"", ""}));
+
+TEST_F(ReportTest, OffsetHasEightUppercaseDigits) {
+  for (const auto& [offset, shown] : std::vector<std::pair<std::uintptr_t, std::string>>{
+           {0, "00000000"}, {0x1A2B, "00001A2B"}, {0xABCDEF12, "ABCDEF12"}}) {
+    fake::Reset();
+    Fake.moduleOffset = offset;
+    EXPECT_EQ(Reported(EInOutError(5)),
+              "Exception EInOutError in module matice at " + shown +
+                  ".\r\nFile access denied.\r\n\r\n");
+  }
+}
+
+TEST_F(ReportTest, NamesTheFileWithoutItsDirectory) {
+  for (const auto& [path, name] : std::vector<std::pair<std::string, std::string>>{
+           {"/usr/local/bin/matice", "matice"}, {"matice", "matice"}, {"/a/b.c/my prog", "my prog"}}) {
+    fake::Reset();
+    Fake.modulePath = path;
+    EXPECT_EQ(Reported(EInOutError(2)),
+              "Exception EInOutError in module " + name + " at 00001A2B.\r\nFile not found.\r\n\r\n");
+  }
+}
+
+TEST_F(ReportTest, MessagesOfInOutErrors) {
+  const std::vector<std::pair<std::int32_t, std::u16string>> table = {
+      {2, u"File not found"},   {3, u"I/O error 3"},         {4, u"Too many open files"},
+      {5, u"File access denied"}, {100, u"Read beyond end of file"}, {101, u"Disk full"},
+      {106, u"Invalid numeric input"}, {105, u"I/O error 105"}, {232, u"I/O error 232"},
+      {0, u"I/O error 0"},      {-7, u"I/O error -7"},
+      {-2147483647 - 1, u"I/O error -2147483648"}};
+  for (const auto& [code, message] : table) {
+    const EInOutError failure(code);
+    EXPECT_EQ(failure.Message(), message) << code;
+    EXPECT_EQ(failure.ErrorCode(), code);
+    EXPECT_EQ(failure.ClassName(), u"EInOutError");
+  }
+}
+
+TEST_F(ReportTest, HeldOutputGoesFirst) {
+  WriteText(StdOut, u"held");
+  Reported(EInOutError(5));
+  ASSERT_EQ(Fake.calls.size(), 3u);
+  EXPECT_EQ(Fake.calls[0].handle, fake::OutputHandle);
+  EXPECT_EQ(Fake.calls[0].bytes, "held");
+}
+
+TEST_F(ReportTest, OutOfMemoryIsOneInstanceReportedWithoutNewMemory) {
+  SetUpExceptionRoute();
+  Exception* first = nullptr;
+  Exception* second = nullptr;
+  try {
+    RaiseOutOfMemory(&first);
+  } catch (Exception* raised) {
+    first = raised;
+  }
+  try {
+    RaiseOutOfMemory(&second);
+  } catch (Exception* raised) {
+    second = raised;
+  }
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first->ClassName(), u"EOutOfMemory");
+  EXPECT_EQ(first->Position(), &second);
+  EXPECT_EQ(Reported(*first),
+            "Exception EOutOfMemory in module matice at 00001A2B.\r\nOut of memory.\r\n\r\n");
+}
+
+TEST_F(ReportTest, CodeLeftPendingIsReportedInsteadOfOutOfMemory) {
+  SetUpExceptionRoute();
+  PendingIoError = 106;  // left by the dialogue's unchecked input
+  try {
+    RaiseOutOfMemory(nullptr);
+  } catch (Exception* raised) {
+    EXPECT_EQ(Reported(*raised),
+              "Exception EInOutError in module matice at 00001A2B.\r\nInvalid numeric input.\r\n\r\n");
+  }
+  EXPECT_EQ(Fake.positionsAsked.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "console/std_out.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/io_error.h"
+#include "fake/platform-fake.h"
+
+namespace {
+
+using fake::Fake;
+using Sizes = std::vector<std::uint32_t>;
+
+class StdOutTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::Reset(); }
+
+  static void WriteBytes(const std::string& bytes) {
+    WriteText(StdOut, std::u16string(bytes.begin(), bytes.end()));
+  }
+
+  static std::string Held() { return std::string(StdOut.HoldBuffer.data(), StdOut.held); }
+};
+
+TEST_F(StdOutTest, PipeGetsPiecesOfExactly128) {
+  Fake.output.kind = platform::HandleKind::Pipe;
+  WriteBytes(std::string(100, 'a'));
+  FlushAfterWrite(StdOut);
+  EXPECT_TRUE(Fake.calls.empty());
+  WriteBytes(std::string(300, 'b'));
+  FlushAfterWrite(StdOut);
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128, 128, 128}));
+  EXPECT_EQ(StdOut.held, 16u);
+  FlushHeld(StdOut);
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128, 128, 128, 16}));
+  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), std::string(100, 'a') + std::string(300, 'b'));
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(StdOutTest, FullBufferGoesOutAtOnce) {
+  Fake.output.kind = platform::HandleKind::Disk;
+  WriteBytes(std::string(128, 'a'));
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128}));
+  EXPECT_EQ(StdOut.held, 0u);
+  FlushHeld(StdOut);  // nothing held: no call
+  EXPECT_EQ(Fake.calls.size(), 1u);
+}
+
+TEST_F(StdOutTest, CharacterDeviceWritesEachStatementInOneCall) {
+  Fake.output.kind = platform::HandleKind::Character;
+  WriteText(StdOut, u"Tisk matice");
+  WriteLineEnd(StdOut);
+  WriteCharInField(StdOut, u'*', 3);
+  FlushAfterWrite(StdOut);
+  WriteCharInField(StdOut, u' ', 3);
+  FlushAfterWrite(StdOut);
+  WriteLineEnd(StdOut);
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{13, 3, 3, 2}));
+  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), "Tisk matice\r\n  *   \r\n");
+}
+
+TEST_F(StdOutTest, FieldWidthGivesBlanksBeforeTheCharacter) {
+  for (const auto& [width, expected] : std::vector<std::pair<std::int32_t, std::string>>{
+           {3, "  *"}, {1, "*"}, {0, "*"}, {-5, "*"}, {70, std::string(69, ' ') + "*"}}) {
+    fake::Reset();
+    WriteCharInField(StdOut, u'*', width);
+    EXPECT_EQ(Held(), expected) << width;
+  }
+}
+
+TEST_F(StdOutTest, MissingHandleGives105AndIsTriedAgain) {
+  Fake.output.present = false;
+  WriteText(StdOut, u"Zadej rozmer matice: ");
+  FlushAfterWrite(StdOut);
+  EXPECT_EQ(TakeIoError(), OutputNotOpened);
+  EXPECT_FALSE(StdOut.open);
+  EXPECT_EQ(Fake.handleRequests, 1);
+  Fake.output.present = true;
+  WriteText(StdOut, u"x");
+  EXPECT_TRUE(StdOut.open);
+  EXPECT_EQ(Fake.handleRequests, 2);
+  EXPECT_EQ(Held(), "x");
+}
+
+TEST_F(StdOutTest, HandleOfUnknownKindIsClosedAndGives105) {
+  Fake.output.kind = platform::HandleKind::Unknown;
+  WriteText(StdOut, u"Zadej rozmer matice: ");
+  EXPECT_EQ(TakeIoError(), OutputNotOpened);
+  EXPECT_EQ(Fake.calls, (std::vector<fake::Call>{{fake::Call::Close, fake::OutputHandle, 0, {}}}));
+}
+
+TEST_F(StdOutTest, FailedWriteOutDropsTheRestOfTheAppend) {
+  Fake.failWritesFrom = 0;
+  Fake.writeError = 232;
+  WriteBytes(std::string(300, 'a'));
+  EXPECT_EQ(PendingIoError, 232);
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128}));
+  EXPECT_EQ(StdOut.held, 0u);
+}
+
+TEST_F(StdOutTest, CharacterFollowsBlanksWhoseWriteOutFailed) {
+  WriteBytes(std::string(127, 'a'));
+  Fake.failWritesFrom = 0;
+  Fake.writeError = 112;
+  WriteCharInField(StdOut, u'*', 3);
+  EXPECT_EQ(PendingIoError, 112);
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128}));
+  EXPECT_EQ(Held(), "*");
+}
+
+TEST_F(StdOutTest, PendingCodeStopsBlanksAfterAFullPiece) {
+  WriteBytes(std::string(100, 'a'));
+  Fake.failWritesFrom = 0;
+  Fake.writeError = 112;
+  // 199 blanks: the first piece of 64 fills the buffer and its write-out
+  // fails, so no further piece is appended; the character still is.
+  WriteCharInField(StdOut, u'*', 200);
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128}));
+  EXPECT_EQ(Held(), "*");
+}
+
+TEST_F(StdOutTest, CloseWritesOutWhatIsHeld) {
+  WriteBytes("abc");
+  CloseOutput(StdOut);
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{3}));
+  EXPECT_FALSE(StdOut.open);
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(StdOutTest, ClosingAStreamThatIsNotOpenGives103) {
+  CloseOutput(StdErr);
+  EXPECT_EQ(PendingIoError, StreamNotOpen);
+  EXPECT_TRUE(Fake.calls.empty());
+}
+
+TEST_F(StdOutTest, FailedCloseLeavesTheSystemsCode) {
+  WriteBytes("abc");
+  Fake.failWritesFrom = 0;
+  Fake.writeError = 232;
+  CloseOutput(StdOut);
+  EXPECT_EQ(PendingIoError, 232);
+}
+
+}  // namespace
