@@ -1,0 +1,241 @@
+// The built program, run with its standard streams on pipes, files, devices
+// and a terminal, or closed.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "blackbox/program_runner.h"
+
+namespace blackbox {
+namespace {
+
+const std::string Prompt = "Zadej rozmer matice: ";
+
+// The print of a board of the size: the title line, then the rows.
+std::string Print(int size) {
+  std::string print = "Tisk matice\r\n";
+  for (int row = 1; row <= size; ++row) {
+    for (int column = 1; column <= size; ++column) print += (row + column) % 2 == 0 ? "  *" : "   ";
+    print += "\r\n";
+  }
+  return print;
+}
+
+std::string Prompts(int count) {
+  std::string prompts;
+  for (int i = 0; i < count; ++i) prompts += Prompt;
+  return prompts;
+}
+
+// The report of a failed check: two lines and an empty one.
+std::string ReportPattern(const std::string& message) {
+  return "Exception EInOutError in module " + ProgramFileName() + " at [0-9A-F]{8}\\.\r\n" +
+         message + "\r\n\r\n";
+}
+
+void ExpectReport(const std::string& err, const std::string& message) {
+  EXPECT_TRUE(std::regex_match(err, std::regex(ReportPattern(message)))) << err;
+}
+
+// The offset a report shows.
+std::string ReportedOffset(const std::string& err) {
+  std::smatch match;
+  if (!std::regex_search(err, match, std::regex(" at ([0-9A-F]{8})\\.\r\n"))) return {};
+  return match[1];
+}
+
+struct NormalRun {
+  std::string input;
+  int prompts;
+  int size;
+};
+
+void PrintTo(const NormalRun& run, std::ostream* os) { *os << testing::PrintToString(run.input); }
+
+class NormalRunTest : public testing::TestWithParam<NormalRun> {};
+
+TEST_P(NormalRunTest, PrintsTheBoardAndEndsWith0) {
+  const NormalRun& run = GetParam();
+  const std::string expected = Prompts(run.prompts) + Print(run.size);
+  for (const Output out : {Output::Pipe, Output::File}) {
+    const RunResult result = RunProgram({.input = run.input, .out = out});
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NormalRunTest,
+    testing::Values(NormalRun{"3\n\n", 1, 3}, NormalRun{"4\n3\n", 2, 3}, NormalRun{"3", 1, 3},
+                    NormalRun{"3\r\n\r\n", 1, 3}, NormalRun{"3\nsome text\nnever read\n", 1, 3},
+                    NormalRun{"3 9\n", 1, 3}, NormalRun{"3\n\x1A more\n", 1, 3},
+                    NormalRun{"1\n", 1, 1}, NormalRun{"99\n", 1, 99}, NormalRun{"7\n", 1, 7},
+                    NormalRun{"\n  \t\n  7  and words\n", 1, 7},
+                    NormalRun{"0\n100\n-3\n2\nabc 5\n5\n", 6, 5}, NormalRun{"5\r6\r\n", 1, 5},
+                    NormalRun{"$B\n", 1, 11}, NormalRun{"-$FFFFFF9D\n", 1, 99},
+                    NormalRun{"0x9\n", 1, 9}, NormalRun{"5\xC3\xA9\n9\n", 2, 9},
+                    NormalRun{std::string(30, '0') + "99\n", 1, 99},
+                    NormalRun{std::string(31, '0') + "79\n3\n", 2, 3},
+                    NormalRun{"2147483648\n2147483647\n1\n", 3, 1}));
+
+TEST(BlackBox, PrintsTheWidestBoard) {
+  const RunResult result = RunProgram({.input = "99\n"});
+  EXPECT_EQ(result.out.size(), 21u + 29614u);
+}
+
+TEST(BlackBox, InputFromAFileAndOutputToDevNull) {
+  const RunResult result = RunProgram({.input = "4\n5\n", .in = Input::File, .out = Output::DevNull});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(BlackBox, ArgumentsAreIgnored) {
+  const RunResult result = RunProgram({.input = "3\n", .arguments = {"--help", "5", "-v"}});
+  EXPECT_EQ(result.out, Prompt + Print(3));
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(BlackBox, PipeGetsThePromptOnlyAfterTheRead) {
+  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  const RunResult result = RunProgram({.input = "7\n", .traceCalls = true});
+  EXPECT_EQ(result.out, Prompt + Print(7));
+  ASSERT_EQ(result.calls.size(), 4u);
+  // Size 7: one piece of 128 during the print, the other 67 bytes only after
+  // the final read has met the end of the input.
+  EXPECT_EQ(result.calls[0].name, "read");
+  EXPECT_EQ(result.calls[0].size, 128);
+  EXPECT_EQ(result.calls[0].result, 2);
+  EXPECT_EQ(result.calls[1].name, "write");
+  EXPECT_EQ(result.calls[1].size, 128);
+  EXPECT_EQ(result.calls[2].name, "read");
+  EXPECT_EQ(result.calls[2].result, 0);
+  EXPECT_EQ(result.calls[3].name, "write");
+  EXPECT_EQ(result.calls[3].size, 67);
+}
+
+TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
+  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  const RunResult result = RunProgram({.input = "3\n", .out = Output::DevNull, .traceCalls = true});
+  std::vector<long> writes;
+  for (const SystemCall& call : result.calls) {
+    if (call.name == "write") writes.push_back(call.size);
+  }
+  EXPECT_EQ(writes, (std::vector<long>{21, 13, 3, 3, 3, 2, 3, 3, 3, 2, 3, 3, 3, 2}));
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(BlackBox, WidestBoardOnADeviceMakes9902Writes) {
+  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  const RunResult result = RunProgram({.input = "99\n", .out = Output::DevNull, .traceCalls = true});
+  std::size_t writes = 0;
+  for (const SystemCall& call : result.calls) writes += call.name == "write" ? 1 : 0;
+  EXPECT_EQ(writes, 9902u);
+}
+
+// Failure endings.
+
+TEST(Failure, ClosedStandardOutputIsReportedAtThePrompt) {
+  const RunResult result = RunProgram({.input = "3\n", .out = Output::Closed});
+  ExpectReport(result.err, "I/O error 105\\.");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST(Failure, FullDeviceIsReportedAtThePrompt) {
+  const RunResult result = RunProgram({.input = "3\n", .out = Output::DevFull});
+  ExpectReport(result.err, "I/O error 112\\.");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST(Failure, ReaderGoneIsReportedAtTheFirstWriteOut) {
+  const RunResult result =
+      RunProgram({.input = "7\n", .out = Output::BrokenPipe, .traceCalls = CanTraceCalls()});
+  ExpectReport(result.err, "I/O error 232\\.");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.signal, 0);
+  if (CanTraceCalls()) {
+    ASSERT_GE(result.calls.size(), 2u);
+    EXPECT_EQ(result.calls[1].name, "write");
+    EXPECT_EQ(result.calls[1].size, 128);
+    EXPECT_EQ(result.calls[1].result, -1);
+  }
+}
+
+TEST(Failure, LostLastOutputIsReported) {
+  const RunResult result = RunProgram({.input = "1\n", .out = Output::BrokenPipe});
+  ExpectReport(result.err, "I/O error 232\\.");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.signal, 0);
+}
+
+TEST(Failure, HeldOutputComesBeforeTheReport) {
+  const RunResult result =
+      RunProgram({.in = Input::Closed, .out = Output::File, .err = Errors::SameAsOutput});
+  ASSERT_EQ(result.out.substr(0, 3 * Prompt.size()), Prompts(3));
+  ExpectReport(result.out.substr(3 * Prompt.size()), "I/O error 104\\.");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST(Failure, ClosedStandardErrorStillEndsWith1) {
+  const RunResult result = RunProgram({.input = "3\n", .out = Output::Closed, .err = Errors::Closed});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.signal, 0);
+}
+
+TEST(Failure, EachCheckedStatementHasItsOwnOffset) {
+  const std::string atPrompt = ReportedOffset(RunProgram({.input = "7\n", .out = Output::Closed}).err);
+  const std::string atCell = ReportedOffset(RunProgram({.input = "7\n", .out = Output::BrokenPipe}).err);
+  ASSERT_FALSE(atPrompt.empty());
+  ASSERT_FALSE(atCell.empty());
+  EXPECT_NE(atPrompt, atCell);
+}
+
+struct EndedInput {
+  std::string input;
+  int prompts;
+};
+
+void PrintTo(const EndedInput& c, std::ostream* os) { *os << testing::PrintToString(c.input); }
+
+class EndedInputTest : public testing::TestWithParam<EndedInput> {};
+
+TEST_P(EndedInputTest, IsReportedAfterTheLastPrompt) {
+  for (const Input in : {Input::Pipe, Input::File}) {
+    const RunResult result = RunProgram({.input = GetParam().input, .in = in});
+    EXPECT_EQ(result.out, Prompts(GetParam().prompts));
+    ExpectReport(result.err, "Read beyond end of file\\.");
+    EXPECT_EQ(result.exitCode, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndedInputTest,
+                         testing::Values(EndedInput{"", 1}, EndedInput{"4\n", 2},
+                                         EndedInput{"abc", 1}, EndedInput{"2", 1},
+                                         EndedInput{"0\n100\n", 3}, EndedInput{"\x1A" "7\n", 1}));
+
+TEST(Failure, EmptyDevNullInputEndsAfterOnePrompt) {
+  const RunResult result = RunProgram({.in = Input::DevNull});
+  EXPECT_EQ(result.out, Prompt);
+  ExpectReport(result.err, "Read beyond end of file\\.");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST(Failure, ClosedStandardInputEndsAfterThreePrompts) {
+  const RunResult result = RunProgram({.in = Input::Closed});
+  EXPECT_EQ(result.out, Prompts(3));
+  ExpectReport(result.err, "I/O error 104\\.");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST(Failure, UnreadableStandardInputEndsAfterThreePrompts) {
+  const RunResult result = RunProgram({.in = Input::Directory});
+  EXPECT_EQ(result.out, Prompts(3));
+  ExpectReport(result.err, "I/O error [0-9]+\\.");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+}  // namespace
+}  // namespace blackbox

@@ -1,0 +1,214 @@
+#include "blackbox/program_runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace blackbox {
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string ProgramPath() {
+  const std::string path = Environment("MATICE_PROGRAM");
+  if (path.empty()) throw std::runtime_error("MATICE_PROGRAM names no program");
+  return path;
+}
+
+std::string TempPath(const char* what) {
+  static int counter = 0;
+  const std::string dir = Environment("TMPDIR").empty() ? "/tmp" : Environment("TMPDIR");
+  return dir + "/matice-blackbox-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + what;
+}
+
+std::string ReadAll(int descriptor) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = read(descriptor, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+}
+
+// Lines such as: write(1, "Zadej"..., 21) = 21   or   read(0, "", 128) = 0
+std::vector<SystemCall> ParseTrace(const std::string& trace) {
+  static const std::regex line(R"(^(read|write)\((\d+), .*, (\d+)\) += (-?\d+))");
+  std::vector<SystemCall> calls;
+  std::istringstream lines(trace);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch match;
+    if (!std::regex_search(text, match, line)) continue;
+    const int descriptor = std::stoi(match[2]);
+    if (descriptor > 2) continue;
+    calls.push_back({match[1], descriptor, std::stol(match[3]), std::stol(match[4])});
+  }
+  return calls;
+}
+
+int OpenOrDie(const char* path, int flags) {
+  const int descriptor = open(path, flags, 0600);
+  if (descriptor < 0) _exit(126);
+  return descriptor;
+}
+
+// Puts `descriptor` at `target`, or closes `target` when it is -1.
+void Place(int descriptor, int target) {
+  if (descriptor < 0) {
+    close(target);
+    return;
+  }
+  if (descriptor != target) dup2(descriptor, target);
+}
+
+}  // namespace
+
+bool UnderWine() { return !Environment("MATICE_LAUNCHER").empty(); }
+
+bool CanTraceCalls() {
+  static const bool can = !UnderWine() && std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+  return can;
+}
+
+std::string ProgramFileName() {
+  const std::string path = ProgramPath();
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+RunResult RunProgram(const RunOptions& options) {
+  // Input written to a program that has already ended must not end the tests.
+  signal(SIGPIPE, SIG_IGN);
+  RunResult result;
+  const std::string inPath = TempPath("in");
+  const std::string outPath = TempPath("out");
+  const std::string tracePath = TempPath("trace");
+
+  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+  if (options.in == Input::Pipe && pipe(inPipe) != 0) throw std::runtime_error("pipe");
+  if ((options.out == Output::Pipe || options.out == Output::BrokenPipe) && pipe(outPipe) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  if (options.err == Errors::Pipe && pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  if (options.out == Output::BrokenPipe) {
+    close(outPipe[0]);  // nobody will ever read
+    outPipe[0] = -1;
+  }
+  if (options.in == Input::File) WriteFile(inPath, options.input);
+
+  std::vector<std::string> words;
+  if (options.traceCalls) {
+    words = {"strace", "-qq", "-o", tracePath, "-e", "trace=read,write", "-e", "signal=none", "--"};
+  }
+  if (UnderWine()) words.push_back(Environment("MATICE_LAUNCHER"));
+  words.push_back(ProgramPath());
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    int in = -1, out = -1;
+    switch (options.in) {
+      case Input::Pipe: in = inPipe[0]; close(inPipe[1]); break;
+      case Input::File: in = OpenOrDie(inPath.c_str(), O_RDONLY); break;
+      case Input::DevNull: in = OpenOrDie("/dev/null", O_RDONLY); break;
+      case Input::Directory: in = OpenOrDie("/", O_RDONLY | O_DIRECTORY); break;
+      case Input::Closed: break;
+    }
+    switch (options.out) {
+      case Output::Pipe: out = outPipe[1]; close(outPipe[0]); break;
+      case Output::BrokenPipe: out = outPipe[1]; break;
+      case Output::File: out = OpenOrDie(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC); break;
+      case Output::DevNull: out = OpenOrDie("/dev/null", O_WRONLY); break;
+      case Output::DevFull: out = OpenOrDie("/dev/full", O_WRONLY); break;
+      case Output::Closed: break;
+    }
+    int err = -1;
+    if (options.err == Errors::Pipe) {
+      close(errPipe[0]);
+      err = errPipe[1];
+    }
+    // Move everything clear of 0 to 2 first, so that no placement undoes another.
+    if (in >= 0) in = fcntl(in, F_DUPFD, 10);
+    if (out >= 0) out = fcntl(out, F_DUPFD, 10);
+    if (err >= 0) err = fcntl(err, F_DUPFD, 10);
+    Place(in, 0);
+    Place(out, 1);
+    if (options.err == Errors::SameAsOutput) {
+      Place(out, 2);
+    } else {
+      Place(err, 2);
+    }
+    for (int descriptor = 3; descriptor < 1024; ++descriptor) close(descriptor);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+
+  if (inPipe[0] >= 0) close(inPipe[0]);
+  if (outPipe[1] >= 0) close(outPipe[1]);
+  if (errPipe[1] >= 0) close(errPipe[1]);
+
+  std::thread writer;
+  if (options.in == Input::Pipe) {
+    writer = std::thread([&] {
+      std::size_t done = 0;
+      while (done < options.input.size()) {
+        const ssize_t count = write(inPipe[1], options.input.data() + done, options.input.size() - done);
+        if (count <= 0) break;  // the program has stopped reading
+        done += static_cast<std::size_t>(count);
+      }
+      close(inPipe[1]);
+    });
+  }
+  std::thread errReader;
+  if (options.err == Errors::Pipe) errReader = std::thread([&] { result.err = ReadAll(errPipe[0]); });
+  if (options.out == Output::Pipe) result.out = ReadAll(outPipe[0]);
+
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (writer.joinable()) writer.join();
+  if (errReader.joinable()) errReader.join();
+  for (const int descriptor : {outPipe[0], errPipe[0]}) {
+    if (descriptor >= 0) close(descriptor);
+  }
+
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (options.out == Output::File) result.out = ReadFile(outPath);
+  if (options.traceCalls) result.calls = ParseTrace(ReadFile(tracePath));
+  std::remove(inPath.c_str());
+  std::remove(outPath.c_str());
+  std::remove(tracePath.c_str());
+  return result;
+}
+
+}  // namespace blackbox

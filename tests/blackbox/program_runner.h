@@ -1,0 +1,52 @@
+#ifndef MATICE_TESTS_BLACKBOX_PROGRAM_RUNNER_H
+#define MATICE_TESTS_BLACKBOX_PROGRAM_RUNNER_H
+
+// Runs the built program as a user or a calling script would, with each
+// standard stream on a pipe, a file, a device, or closed.
+
+#include <string>
+#include <vector>
+
+namespace blackbox {
+
+enum class Input { Pipe, File, DevNull, Closed, Directory };
+enum class Output { Pipe, File, DevNull, DevFull, Closed, BrokenPipe };
+enum class Errors { Pipe, SameAsOutput, Closed };
+
+struct RunOptions {
+  std::string input;
+  Input in = Input::Pipe;
+  Output out = Output::Pipe;
+  Errors err = Errors::Pipe;
+  std::vector<std::string> arguments;
+  bool traceCalls = false;  // record the reads and writes on descriptors 0 to 2
+};
+
+// A read or write the program made on a standard descriptor.
+struct SystemCall {
+  std::string name;  // "read" or "write"
+  int descriptor;
+  long size;    // bytes asked for or given
+  long result;  // bytes done, or -1
+};
+
+struct RunResult {
+  std::string out;  // standard output (and standard error with SameAsOutput)
+  std::string err;
+  int exitCode = -1;
+  int signal = 0;  // the signal that ended the program, if one did
+  std::vector<SystemCall> calls;
+};
+
+RunResult RunProgram(const RunOptions& options);
+
+// Whether the program runs under Wine, and whether calls can be traced here.
+bool UnderWine();
+bool CanTraceCalls();
+
+// The name of the program's executable file, as its reports show it.
+std::string ProgramFileName();
+
+}  // namespace blackbox
+
+#endif
