@@ -16,15 +16,12 @@
 namespace blackbox {
 namespace {
 
+std::string Program;
+std::string Launcher;
+
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
-}
-
-std::string ProgramPath() {
-  const std::string path = Environment("MATICE_PROGRAM");
-  if (path.empty()) throw std::runtime_error("MATICE_PROGRAM names no program");
-  return path;
 }
 
 std::string TempPath(const char* what) {
@@ -72,6 +69,16 @@ std::vector<SystemCall> ParseTrace(const std::string& trace) {
   return calls;
 }
 
+// Wine writes lines of its own to standard error, each beginning "wine:".
+std::string WithoutWineLines(const std::string& text) {
+  static const std::regex wineLine("(^|\n)wine:[^\n]*\n");
+  std::string kept = text;
+  for (std::smatch match; std::regex_search(kept, match, wineLine);) {
+    kept.replace(static_cast<std::size_t>(match.position(0)), static_cast<std::size_t>(match.length(0)), match[1].str());
+  }
+  return kept;
+}
+
 int OpenOrDie(const char* path, int flags) {
   const int descriptor = open(path, flags, 0600);
   if (descriptor < 0) _exit(126);
@@ -89,7 +96,17 @@ void Place(int descriptor, int target) {
 
 }  // namespace
 
-bool UnderWine() { return !Environment("MATICE_LAUNCHER").empty(); }
+void SetProgram(const std::string& program, const std::string& launcher) {
+  Program = program;
+  Launcher = launcher;
+}
+
+const std::string& ProgramPath() {
+  if (Program.empty()) throw std::runtime_error("no program to run: give --program=PATH");
+  return Program;
+}
+
+bool UnderWine() { return !Launcher.empty(); }
 
 bool CanTraceCalls() {
   static const bool can = !UnderWine() && std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
@@ -125,7 +142,7 @@ RunResult RunProgram(const RunOptions& options) {
   if (options.traceCalls) {
     words = {"strace", "-qq", "-o", tracePath, "-e", "trace=read,write", "-e", "signal=none", "--"};
   }
-  if (UnderWine()) words.push_back(Environment("MATICE_LAUNCHER"));
+  if (UnderWine()) words.push_back(Launcher);
   words.push_back(ProgramPath());
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
 
@@ -205,6 +222,10 @@ RunResult RunProgram(const RunOptions& options) {
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (options.out == Output::File) result.out = ReadFile(outPath);
   if (options.traceCalls) result.calls = ParseTrace(ReadFile(tracePath));
+  if (UnderWine()) {
+    result.err = WithoutWineLines(result.err);
+    if (options.err == Errors::SameAsOutput) result.out = WithoutWineLines(result.out);
+  }
   std::remove(inPath.c_str());
   std::remove(outPath.c_str());
   std::remove(tracePath.c_str());

@@ -40,6 +40,10 @@ struct RunResult {
 
 RunResult RunProgram(const RunOptions& options);
 
+// The program the tests run, and the launcher that runs it (Wine), if any.
+void SetProgram(const std::string& program, const std::string& launcher);
+const std::string& ProgramPath();
+
 // Whether the program runs under Wine, and whether calls can be traced here.
 bool UnderWine();
 bool CanTraceCalls();

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "blackbox/program_runner.h"
@@ -68,7 +67,7 @@ Terminal Start() {
     dup2(slave, 2);
     close(slave);
     close(terminal.master);
-    const char* program = std::getenv("MATICE_PROGRAM");
+    const char* program = ProgramPath().c_str();
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }

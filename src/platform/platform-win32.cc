@@ -1,0 +1,121 @@
+// The platform on Windows.
+
+#include <windows.h>
+
+#include <array>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+thread_local std::int32_t LastErrorCode = 0;
+
+void RecordLastError() { LastErrorCode = static_cast<std::int32_t>(GetLastError()); }
+
+// The code a failure that nothing caught is known by to the system. Bit 29
+// marks it as the program's own, not one of the system's.
+constexpr DWORD FailureExceptionCode = 0xE04D4154;
+
+}  // namespace
+
+const char16_t PathSeparator = u'\\';
+
+void PrepareProcess() {}
+
+bool StandardHandle(StandardStream stream, Handle& handle) {
+  static constexpr std::array<DWORD, 3> Ids = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE,
+                                               STD_ERROR_HANDLE};
+  const HANDLE standard = GetStdHandle(Ids[static_cast<std::size_t>(stream)]);
+  if (standard == INVALID_HANDLE_VALUE) return false;
+  handle = reinterpret_cast<Handle>(standard);
+  return true;
+}
+
+HandleKind KindOfHandle(Handle handle) {
+  switch (GetFileType(reinterpret_cast<HANDLE>(handle))) {
+    case FILE_TYPE_UNKNOWN: return HandleKind::Unknown;
+    case FILE_TYPE_CHAR: return HandleKind::Character;
+    case FILE_TYPE_PIPE: return HandleKind::Pipe;
+    default: return HandleKind::Disk;  // a disk file, or a remote one
+  }
+}
+
+void CloseHandle(Handle handle) { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+
+bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count) {
+  DWORD done = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle), buffer, size, &done, nullptr)) {
+    RecordLastError();
+    // The writing end of a pipe has gone: that is the end of the input.
+    if (LastErrorCode != ErrorBrokenPipe) return false;
+    done = 0;
+  }
+  count = done;
+  return true;
+}
+
+bool Write(Handle handle, const char* bytes, std::uint32_t size) {
+  // Success of the call is what counts; the count of bytes it reports is not
+  // examined.
+  DWORD done = 0;
+  if (WriteFile(reinterpret_cast<HANDLE>(handle), bytes, size, &done, nullptr)) return true;
+  RecordLastError();
+  return false;
+}
+
+std::int32_t LastError() { return LastErrorCode; }
+
+std::uint32_t AnsiCodePage() { return GetACP(); }
+
+std::size_t TextToBytes(std::uint32_t codePage, std::u16string_view text, std::span<char> bytes) {
+  if (text.empty()) return 0;
+  const int count = WideCharToMultiByte(codePage, 0, reinterpret_cast<LPCWCH>(text.data()),
+                                        static_cast<int>(text.size()), bytes.data(),
+                                        static_cast<int>(bytes.size()), nullptr, nullptr);
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+std::size_t BytesToText(std::uint32_t codePage, std::span<const char> bytes,
+                        std::span<char16_t> text) {
+  if (bytes.empty()) return 0;
+  const int count = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                        reinterpret_cast<LPWSTR>(text.data()),
+                                        static_cast<int>(text.size()));
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+bool ModuleOfAddress(const void* address, std::span<char16_t> path, std::size_t& pathLength,
+                     std::uintptr_t& loadAddress) {
+  MEMORY_BASIC_INFORMATION region{};
+  if (VirtualQuery(address, &region, sizeof region) == 0 || region.AllocationBase == nullptr) {
+    return false;
+  }
+  const auto module = static_cast<HMODULE>(region.AllocationBase);
+  const DWORD length =
+      GetModuleFileNameW(module, reinterpret_cast<LPWSTR>(path.data()), static_cast<DWORD>(path.size()));
+  if (length == 0) return false;
+  pathLength = length;
+  loadAddress = reinterpret_cast<std::uintptr_t>(module);
+  return true;
+}
+
+void AskLastChanceFilter(const void* position) {
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = FailureExceptionCode;
+  record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
+  record.ExceptionAddress = const_cast<void*>(position);
+  CONTEXT context{};
+  RtlCaptureContext(&context);
+  EXCEPTION_POINTERS pointers{&record, &context};
+  if (UnhandledExceptionFilter(&pointers) != EXCEPTION_CONTINUE_SEARCH) return;
+  // The system takes the failure over: raised with no handler left to take
+  // it, it ends the process the system's way.
+  SetUnhandledExceptionFilter(nullptr);
+  RaiseException(FailureExceptionCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  ExitProcess(FailureExceptionCode);
+}
+
+void Exit(std::int32_t code) { ExitProcess(static_cast<UINT>(code)); }
+
+}  // namespace platform

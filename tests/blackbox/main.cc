@@ -1,0 +1,21 @@
+// Runs the black-box tests against the program named on the command line:
+//   matice_blackbox_tests --program=PATH [--launcher=PATH] [gtest flags]
+// With a launcher (Wine), the program runs under it.
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "blackbox/program_runner.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  std::string program, launcher;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with("--program=")) program = argument.substr(10);
+    if (argument.starts_with("--launcher=")) launcher = argument.substr(11);
+  }
+  blackbox::SetProgram(program, launcher);
+  return RUN_ALL_TESTS();
+}
