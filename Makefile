@@ -1,6 +1,10 @@
 # Front door for the common tasks; CMake does the building.
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
+# CI treats warnings as errors.
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DMATICE_WERROR=ON
+endif
 
 .PHONY: all build run test clean
 

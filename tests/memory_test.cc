@@ -1,0 +1,62 @@
+// Memory that runs out, with the program's own allocation functions linked
+// in, provoked by an allocation no system can grant.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "failure/exception_route.h"
+#include "failure/exceptions.h"
+#include "fake/platform-fake.h"
+
+namespace {
+
+using fake::Fake;
+
+// More than any address space holds.
+constexpr std::size_t Impossible = SIZE_MAX / 4;
+
+void* volatile Kept = nullptr;
+
+class MemoryTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::Reset(); }
+};
+
+TEST_F(MemoryTest, OrdinaryAllocationsSucceed) {
+  Kept = ::operator new(64);
+  ::operator delete(Kept);
+  Kept = ::operator new[](0);
+  ::operator delete[](Kept);
+}
+
+TEST_F(MemoryTest, FailedAllocationRaisesTheOneOutOfMemory) {
+  SetUpExceptionRoute();
+  Exception* raised = nullptr;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      Kept = ::operator new(Impossible);
+    } catch (Exception* failure) {
+      if (raised != nullptr) {
+        EXPECT_EQ(failure, raised);
+      }
+      raised = failure;
+    }
+  }
+  ASSERT_NE(raised, nullptr);
+  EXPECT_EQ(raised->ClassName(), u"EOutOfMemory");
+  EXPECT_EQ(raised->Message(), u"Out of memory");
+  EXPECT_NE(raised->Position(), nullptr);
+}
+
+TEST_F(MemoryTest, FailedArrayAllocationDuringStartUpIsRunError203) {
+  EXPECT_EQ(fake::ExitCodeOf([] { Kept = ::operator new[](Impossible); }), 203);
+  const std::string written = Fake.WrittenTo(fake::OutputHandle);
+  EXPECT_EQ(written.substr(0, 21), "Runtime error 203 at ");
+  EXPECT_EQ(written.size(), 31u);
+  EXPECT_TRUE(Fake.WrittenTo(fake::ErrorHandle).empty());
+}
+
+}  // namespace
