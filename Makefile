@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DMATICE_WERROR=ON
 endif
 
-.PHONY: all build run test clean
+.PHONY: all build run test bench clean
 
 all: build
 
@@ -19,6 +19,12 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+# Whole-process timings against the reference, then the print path alone.
+bench: build
+	./$(BUILD_DIR)/bench/matice_bench ./$(BUILD_DIR)/matice ./$(BUILD_DIR)/bench/matice_reference 500
+	@if [ -x ./$(BUILD_DIR)/bench/print_benchmark ]; then ./$(BUILD_DIR)/bench/print_benchmark; \
+	else echo "print_benchmark not built: Google Benchmark (libbenchmark-dev) is missing"; fi
 
 clean:
 	rm -rf $(BUILD_DIR)
