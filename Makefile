@@ -1,12 +1,14 @@
 # Front door for the common tasks; CMake does the building.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
 CMAKE_FLAGS ?=
 # CI treats warnings as errors.
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DMATICE_WERROR=ON
 endif
 
-.PHONY: all build run test bench clean
+.PHONY: all build run test test-sanitize test-fuzz bench clean
 
 all: build
 
@@ -17,8 +19,25 @@ build:
 run: build
 	./$(BUILD_DIR)/matice
 
+# Every test: the release build (with the Windows programs under Wine), the
+# unit and black-box tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short fuzz run of the dialogue.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	$(MAKE) --no-print-directory test-sanitize test-fuzz
+
+test-sanitize:
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_SANITIZE=ON -DMATICE_WINDOWS=OFF $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_DIR) --parallel
+	ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure
+
+test-fuzz:
+	@if ! command -v clang++ >/dev/null; then \
+	  echo "SKIPPED: the fuzz run of the dialogue needs clang (packages clang, libclang-rt-14-dev)"; exit 0; fi; \
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_FUZZ=ON $(CMAKE_FLAGS) && \
+	cmake --build $(FUZZ_DIR) --parallel && \
+	ctest --test-dir $(FUZZ_DIR) --output-on-failure
 
 # Whole-process timings against the reference, then the print path alone.
 bench: build
@@ -27,4 +46,4 @@ bench: build
 	else echo "print_benchmark not built: Google Benchmark (libbenchmark-dev) is missing"; fi
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

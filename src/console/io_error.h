@@ -5,7 +5,7 @@
 
 // The code of the last failed console operation on this thread, 0 when none.
 // A failure replaces a code already pending; a success leaves it as it was.
-extern thread_local std::int32_t PendingIoError;
+extern constinit thread_local std::int32_t PendingIoError;
 
 // Codes the console streams give besides the system's own.
 inline constexpr std::int32_t StreamNotOpen = 103;
