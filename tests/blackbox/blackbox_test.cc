@@ -140,6 +140,27 @@ TEST(BlackBox, WidestBoardOnADeviceMakes9902Writes) {
   EXPECT_EQ(writes, 9902u);
 }
 
+// Input of any length is read in pieces and needs no more memory. The peak
+// is measured from the start of the child process, so it includes what the
+// test process held when it started the program: the same for both runs.
+
+TEST(LargeInput, LongLineOfJunkThenASize) {
+  const RunResult small = RunProgram({.input = "junk\n3\n"});
+  const RunResult large =
+      RunProgram({.input = "\n3\n", .repeated = std::string(1024, 'j'), .repeatCount = 20 * 1024});
+  EXPECT_EQ(large.out, Prompts(2) + Print(3));
+  EXPECT_EQ(large.exitCode, 0);
+  EXPECT_LT(large.peakKiB, small.peakKiB + 1024);
+}
+
+TEST(LargeInput, MillionEmptyLinesThenASize) {
+  const RunResult small = RunProgram({.input = "\n5\n"});
+  const RunResult large = RunProgram({.input = "5\n", .repeated = "\n", .repeatCount = 1000000});
+  EXPECT_EQ(large.out, Prompt + Print(5));
+  EXPECT_EQ(large.exitCode, 0);
+  EXPECT_LT(large.peakKiB, small.peakKiB + 512);
+}
+
 // Failure endings.
 
 TEST(Failure, ClosedStandardOutputIsReportedAtThePrompt) {

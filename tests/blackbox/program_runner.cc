@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,17 @@ std::vector<SystemCall> ParseTrace(const std::string& trace) {
     calls.push_back({match[1], descriptor, std::stol(match[3]), std::stol(match[4])});
   }
   return calls;
+}
+
+// False when the program has stopped reading.
+bool WriteAll(int descriptor, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (count <= 0) return false;
+    done += static_cast<std::size_t>(count);
+  }
+  return true;
 }
 
 // Wine writes lines of its own to standard error, each beginning "wine:".
@@ -136,6 +148,9 @@ RunResult RunProgram(const RunOptions& options) {
     close(outPipe[0]);  // nobody will ever read
     outPipe[0] = -1;
   }
+  if (options.in == Input::File && options.repeatCount > 0) {
+    throw std::runtime_error("repeated input goes through a pipe");
+  }
   if (options.in == Input::File) WriteFile(inPath, options.input);
 
   std::vector<std::string> words;
@@ -197,12 +212,15 @@ RunResult RunProgram(const RunOptions& options) {
   std::thread writer;
   if (options.in == Input::Pipe) {
     writer = std::thread([&] {
-      std::size_t done = 0;
-      while (done < options.input.size()) {
-        const ssize_t count = write(inPipe[1], options.input.data() + done, options.input.size() - done);
-        if (count <= 0) break;  // the program has stopped reading
-        done += static_cast<std::size_t>(count);
+      std::string block;
+      for (std::size_t i = 0; i < options.repeatCount; ++i) {
+        block += options.repeated;
+        if (block.size() >= 65536 || i + 1 == options.repeatCount) {
+          if (!WriteAll(inPipe[1], block)) break;
+          block.clear();
+        }
       }
+      WriteAll(inPipe[1], options.input);
       close(inPipe[1]);
     });
   }
@@ -211,7 +229,9 @@ RunResult RunProgram(const RunOptions& options) {
   if (options.out == Output::Pipe) result.out = ReadAll(outPipe[0]);
 
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  result.peakKiB = usage.ru_maxrss;
   if (writer.joinable()) writer.join();
   if (errReader.joinable()) errReader.join();
   for (const int descriptor : {outPipe[0], errPipe[0]}) {

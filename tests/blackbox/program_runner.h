@@ -15,6 +15,11 @@ enum class Errors { Pipe, SameAsOutput, Closed };
 
 struct RunOptions {
   std::string input;
+  // Written before `input`, `repeatCount` times, without ever being held
+  // whole: the program's memory is measured from a process that holds
+  // little.
+  std::string repeated;
+  std::size_t repeatCount = 0;
   Input in = Input::Pipe;
   Output out = Output::Pipe;
   Errors err = Errors::Pipe;
@@ -35,6 +40,7 @@ struct RunResult {
   std::string err;
   int exitCode = -1;
   int signal = 0;  // the signal that ended the program, if one did
+  long peakKiB = 0;  // the most memory the program (or its launcher) held
   std::vector<SystemCall> calls;
 };
 
