@@ -8,7 +8,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DMATICE_WERROR=ON
 endif
 
-.PHONY: all build run test test-sanitize test-fuzz bench clean
+.PHONY: all build run test test-sanitize test-fuzz bench lint clean
 
 all: build
 
@@ -38,6 +38,15 @@ test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_FUZZ=ON $(CMAKE_FLAGS) && \
 	cmake --build $(FUZZ_DIR) --parallel && \
 	ctest --test-dir $(FUZZ_DIR) --output-on-failure
+
+# clang-tidy (on this system's sources; the Windows layer is checked by its
+# cross build, which treats warnings as errors), cppcheck and the format.
+LINT_SOURCES = $(filter-out %-win32.cc,$(wildcard src/*/*.cc))
+lint: build
+	clang-tidy -p $(BUILD_DIR) --quiet $(LINT_SOURCES)
+	cppcheck --enable=warning,performance,portability,style --std=c++20 --error-exitcode=1 \
+	  --inline-suppr --quiet -I src src
+	clang-format --dry-run -Werror $$(git ls-files '*.cc' '*.h' '*.c')
 
 # Whole-process timings against the reference, then the print path alone.
 bench: build

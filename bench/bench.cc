@@ -81,8 +81,8 @@ double Median(std::vector<double> values) {
 
 // The two programs in alternating batches, so that a change in the
 // machine's load touches both alike; each gets the median of its batches.
-void Compare(const char* matice, const char* reference, const std::string& inputPath,
-             bool intoPipe, int runs, Measure& maticeMeasure, Measure& referenceMeasure) {
+void Compare(const char* matice, const char* reference, const std::string& inputPath, bool intoPipe,
+             int runs, Measure& maticeMeasure, Measure& referenceMeasure) {
   constexpr int Batches = 11;
   const int perBatch = std::max(1, runs / Batches);
   TimeBatch(matice, inputPath, intoPipe, perBatch, maticeMeasure.peakKiB);  // warm up

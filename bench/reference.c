@@ -16,7 +16,7 @@ static void write_out(void) {
   held_count = 0;
 }
 
-static void append(const char *bytes, unsigned count) {
+static void append(const char* bytes, unsigned count) {
   while (count-- > 0) {
     held[held_count++] = *bytes++;
     if (held_count == sizeof held) write_out();
@@ -43,7 +43,8 @@ int main(void) {
 
   fcntl(0, F_GETFD);
   ssize_t count = read(0, input, sizeof input);
-  for (ssize_t i = 0; i < count && input[i] >= '0' && input[i] <= '9'; ++i) size = size * 10 + input[i] - '0';
+  for (ssize_t i = 0; i < count && input[i] >= '0' && input[i] <= '9'; ++i)
+    size = size * 10 + input[i] - '0';
 
   append(title, sizeof title - 1);
   end_statement();

@@ -47,10 +47,11 @@ TEST_F(BoardTest, PrintsSizeOne) {
 
 TEST_F(BoardTest, PrintsSizeThree) {
   FillBoard(Board, 3);
-  EXPECT_EQ(Printed(3, 3), "Tisk matice\r\n"
-                           "  *     *\r\n"
-                           "     *   \r\n"
-                           "  *     *\r\n");
+  EXPECT_EQ(Printed(3, 3),
+            "Tisk matice\r\n"
+            "  *     *\r\n"
+            "     *   \r\n"
+            "  *     *\r\n");
 }
 
 TEST_F(BoardTest, PrintsTheWidestBoardWithTrailingBlanks) {
@@ -88,8 +89,7 @@ TEST_F(BoardTest, OnACharacterDeviceEveryStatementIsOneWrite) {
   FillBoard(Board, 3);
   PrintBoard(Board, 3, 3);
   using Sizes = std::vector<std::uint32_t>;
-  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle),
-            (Sizes{13, 3, 3, 3, 2, 3, 3, 3, 2, 3, 3, 3, 2}));
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{13, 3, 3, 3, 2, 3, 3, 3, 2, 3, 3, 3, 2}));
 }
 
 }  // namespace

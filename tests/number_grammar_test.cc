@@ -33,10 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NumberGrammar,
     testing::Values(
         // Decimal, signs and zeros.
-        GrammarCase{u"7", 7}, GrammarCase{u"+5", 5}, GrammarCase{u"-3", -3},
-        GrammarCase{u"0", 0}, GrammarCase{u"-0", 0}, GrammarCase{u"+0", 0},
-        GrammarCase{u"007", 7}, GrammarCase{u"100", 100},
-        GrammarCase{Zeros(30) + u"99", 99},
+        GrammarCase{u"7", 7}, GrammarCase{u"+5", 5}, GrammarCase{u"-3", -3}, GrammarCase{u"0", 0},
+        GrammarCase{u"-0", 0}, GrammarCase{u"+0", 0}, GrammarCase{u"007", 7},
+        GrammarCase{u"100", 100}, GrammarCase{Zeros(30) + u"99", 99},
         // Hexadecimal prefixes.
         GrammarCase{u"0x9", 9}, GrammarCase{u"0X9", 9}, GrammarCase{u"x9", 9},
         GrammarCase{u"X9", 9}, GrammarCase{u"$9", 9}, GrammarCase{u"$B", 11},

@@ -36,15 +36,13 @@ class ReportMessageTest : public ReportTest, public testing::WithParamInterface<
 
 TEST_P(ReportMessageTest, EndsTheMessageWithOnePeriod) {
   EXPECT_EQ(Reported(Exception(GetParam().message)),
-            "Exception Exception in module matice at 00001A2B.\r\n" + GetParam().line +
-                "\r\n\r\n");
+            "Exception Exception in module matice at 00001A2B.\r\n" + GetParam().line + "\r\n\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportMessageTest,
                          testing::Values(MessageCase{u"Disk full", "Disk full."},
                                          MessageCase{u"Ends.", "Ends."},
-                                         MessageCase{u"Dots..", "Dots.."},
-                                         MessageCase{u".", "."},
+                                         MessageCase{u"Dots..", "Dots.."}, MessageCase{u".", "."},
                                          MessageCase{u"", ""}));
 
 TEST_F(ReportTest, OffsetHasEightUppercaseDigits) {
@@ -52,28 +50,36 @@ TEST_F(ReportTest, OffsetHasEightUppercaseDigits) {
            {0, "00000000"}, {0x1A2B, "00001A2B"}, {0xABCDEF12, "ABCDEF12"}}) {
     fake::Reset();
     Fake.moduleOffset = offset;
-    EXPECT_EQ(Reported(EInOutError(5)),
-              "Exception EInOutError in module matice at " + shown +
-                  ".\r\nFile access denied.\r\n\r\n");
+    EXPECT_EQ(Reported(EInOutError(5)), "Exception EInOutError in module matice at " + shown +
+                                            ".\r\nFile access denied.\r\n\r\n");
   }
 }
 
 TEST_F(ReportTest, NamesTheFileWithoutItsDirectory) {
-  for (const auto& [path, name] : std::vector<std::pair<std::string, std::string>>{
-           {"/usr/local/bin/matice", "matice"}, {"matice", "matice"}, {"/a/b.c/my prog", "my prog"}}) {
+  for (const auto& [path, name] :
+       std::vector<std::pair<std::string, std::string>>{{"/usr/local/bin/matice", "matice"},
+                                                        {"matice", "matice"},
+                                                        {"/a/b.c/my prog", "my prog"}}) {
     fake::Reset();
     Fake.modulePath = path;
-    EXPECT_EQ(Reported(EInOutError(2)),
-              "Exception EInOutError in module " + name + " at 00001A2B.\r\nFile not found.\r\n\r\n");
+    EXPECT_EQ(Reported(EInOutError(2)), "Exception EInOutError in module " + name +
+                                            " at 00001A2B.\r\nFile not found.\r\n\r\n");
   }
 }
 
 TEST_F(ReportTest, MessagesOfInOutErrors) {
   const std::vector<std::pair<std::int32_t, std::u16string>> table = {
-      {2, u"File not found"},   {3, u"I/O error 3"},         {4, u"Too many open files"},
-      {5, u"File access denied"}, {100, u"Read beyond end of file"}, {101, u"Disk full"},
-      {106, u"Invalid numeric input"}, {105, u"I/O error 105"}, {232, u"I/O error 232"},
-      {0, u"I/O error 0"},      {-7, u"I/O error -7"},
+      {2, u"File not found"},
+      {3, u"I/O error 3"},
+      {4, u"Too many open files"},
+      {5, u"File access denied"},
+      {100, u"Read beyond end of file"},
+      {101, u"Disk full"},
+      {106, u"Invalid numeric input"},
+      {105, u"I/O error 105"},
+      {232, u"I/O error 232"},
+      {0, u"I/O error 0"},
+      {-7, u"I/O error -7"},
       {-2147483647 - 1, u"I/O error -2147483648"}};
   for (const auto& [code, message] : table) {
     const EInOutError failure(code);
@@ -119,8 +125,9 @@ TEST_F(ReportTest, CodeLeftPendingIsReportedInsteadOfOutOfMemory) {
   try {
     RaiseOutOfMemory(nullptr);
   } catch (Exception* raised) {
-    EXPECT_EQ(Reported(*raised),
-              "Exception EInOutError in module matice at 00001A2B.\r\nInvalid numeric input.\r\n\r\n");
+    EXPECT_EQ(
+        Reported(*raised),
+        "Exception EInOutError in module matice at 00001A2B.\r\nInvalid numeric input.\r\n\r\n");
   }
   EXPECT_EQ(Fake.positionsAsked.size(), 2u);
 }

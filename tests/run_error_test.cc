@@ -35,14 +35,14 @@ TEST_F(RunErrorTest, MemoryThatRunsOutBeforeTheRouteIsSetUpGives203) {
   const std::string line = "Runtime error 203 at " + ShownAddress(&position);
   ASSERT_EQ(line.size(), 29u);
   EXPECT_EQ(Fake.calls, (std::vector<Call>{{Call::Write, fake::OutputHandle, 4, "held"},
-                                          {Call::Write, fake::OutputHandle, 29, line},
-                                          {Call::Write, fake::OutputHandle, 2, "\r\n"}}));
+                                           {Call::Write, fake::OutputHandle, 29, line},
+                                           {Call::Write, fake::OutputHandle, 2, "\r\n"}}));
   EXPECT_TRUE(Fake.WrittenTo(fake::ErrorHandle).empty());
 }
 
 TEST_F(RunErrorTest, NumberIsRightAlignedInFourPlaces) {
-  for (const auto& [number, shown] :
-       std::vector<std::pair<std::int32_t, std::string>>{{5, "   5"}, {203, " 203"}, {1234, "1234"}}) {
+  for (const auto& [number, shown] : std::vector<std::pair<std::int32_t, std::string>>{
+           {5, "   5"}, {203, " 203"}, {1234, "1234"}}) {
     fake::Reset();
     const int position = 0;
     EXPECT_EQ(fake::ExitCodeOf([&] { RaiseRunError(number, &position); }), number);

@@ -35,8 +35,7 @@ TEST_F(RunTest, PipeGetsEverythingAfterTheFinalLine) {
   fake::Feed("3\n");
   fake::Feed("\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
-  EXPECT_EQ(Fake.calls,
-            (std::vector<Call>{ReadOf("3\n"), ReadOf("\n"), WriteOf(Prompt + Print3)}));
+  EXPECT_EQ(Fake.calls, (std::vector<Call>{ReadOf("3\n"), ReadOf("\n"), WriteOf(Prompt + Print3)}));
   EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle).size(), 67u);
   EXPECT_TRUE(Fake.prepared);
 }

@@ -66,24 +66,26 @@ const std::string Zeros30(30, '0');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadIntegerTest,
-    testing::Values(
-        ReadIntegerCase{"7\r\n", 7, 0, "\r\n"},
-        ReadIntegerCase{"  7  more words\n", 7, 0, "  more words\n"},
-        ReadIntegerCase{"\t\r\n\n \x01\x7 5 7\n", 5, 0, " 7\n"},
-        ReadIntegerCase{"abc 7\n", 0, InvalidNumber, " 7\n"},
-        ReadIntegerCase{"7", 7, 0, ""},
-        ReadIntegerCase{"", 0, 0, ""},
-        ReadIntegerCase{"  \n  ", 0, 0, ""},
-        ReadIntegerCase{"5\x1A" "9\n", 5, 0, ""},
-        ReadIntegerCase{"\x1A" "7\n", 0, 0, ""},
-        ReadIntegerCase{"-$FFFFFF9D\n", 99, 0, "\n"},
-        ReadIntegerCase{"5\xC3\xA9\n", 0, InvalidNumber, "\n"},
-        ReadIntegerCase{"5\x80\n", 0, InvalidNumber, "\n"},
-        // A token of 32 bytes is read whole, a longer one is no number.
-        ReadIntegerCase{Zeros30 + "99\n", 99, 0, "\n"},
-        ReadIntegerCase{Zeros30 + "99", 99, 0, ""},
-        ReadIntegerCase{Zeros30 + "0" + "79\n", 0, InvalidNumber, "9\n"},
-        ReadIntegerCase{std::string(33, '1') + "\n", 0, InvalidNumber, "1\n"}));
+    testing::Values(ReadIntegerCase{"7\r\n", 7, 0, "\r\n"},
+                    ReadIntegerCase{"  7  more words\n", 7, 0, "  more words\n"},
+                    ReadIntegerCase{"\t\r\n\n \x01\x7 5 7\n", 5, 0, " 7\n"},
+                    ReadIntegerCase{"abc 7\n", 0, InvalidNumber, " 7\n"},
+                    ReadIntegerCase{"7", 7, 0, ""}, ReadIntegerCase{"", 0, 0, ""},
+                    ReadIntegerCase{"  \n  ", 0, 0, ""},
+                    ReadIntegerCase{"5\x1A"
+                                    "9\n",
+                                    5, 0, ""},
+                    ReadIntegerCase{"\x1A"
+                                    "7\n",
+                                    0, 0, ""},
+                    ReadIntegerCase{"-$FFFFFF9D\n", 99, 0, "\n"},
+                    ReadIntegerCase{"5\xC3\xA9\n", 0, InvalidNumber, "\n"},
+                    ReadIntegerCase{"5\x80\n", 0, InvalidNumber, "\n"},
+                    // A token of 32 bytes is read whole, a longer one is no number.
+                    ReadIntegerCase{Zeros30 + "99\n", 99, 0, "\n"},
+                    ReadIntegerCase{Zeros30 + "99", 99, 0, ""},
+                    ReadIntegerCase{Zeros30 + "0" + "79\n", 0, InvalidNumber, "9\n"},
+                    ReadIntegerCase{std::string(33, '1') + "\n", 0, InvalidNumber, "1\n"}));
 
 TEST_F(StdInTest, LongTokenIsNoNumberAcrossTwoReads) {
   // The byte after the 32nd comes only with the next read.
@@ -116,10 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SkipLineTest,
                                          SkipLineCase{"\nnext", "next"},
                                          SkipLineCase{"\r6\r\nnext", "next"},
                                          SkipLineCase{"a\r\rb\r\r\nnext", "next"},
-                                         SkipLineCase{"no line end", ""},
-                                         SkipLineCase{"abc\r", ""},
-                                         SkipLineCase{"abc\x1A\nnext", ""},
-                                         SkipLineCase{"", ""}));
+                                         SkipLineCase{"no line end", ""}, SkipLineCase{"abc\r", ""},
+                                         SkipLineCase{"abc\x1A\nnext", ""}, SkipLineCase{"", ""}));
 
 TEST_F(StdInTest, EndOfInputIsFinal) {
   fake::Feed("7");
@@ -135,7 +135,9 @@ TEST_F(StdInTest, EndOfInputIsFinal) {
 }
 
 TEST_F(StdInTest, EndMarkerInTheDataEndsTheInput) {
-  fake::Feed("5\x1A" "7\n");
+  fake::Feed(
+      "5\x1A"
+      "7\n");
   EXPECT_EQ(ReadInteger(StdIn), 5);
   EXPECT_EQ(NextByte(StdIn), EndOfInput);
   EXPECT_EQ(NextByte(StdIn), EndOfInput);

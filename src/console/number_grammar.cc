@@ -38,7 +38,8 @@ bool ParseInteger(std::u16string_view text, std::int32_t& value) {
   if (text.empty()) return false;
 
   std::uint32_t magnitude = 0;
-  if (IsHexPrefix(text[0]) || (text[0] == u'0' && text.size() > 1 && (text[1] == u'x' || text[1] == u'X'))) {
+  if (IsHexPrefix(text[0]) ||
+      (text[0] == u'0' && text.size() > 1 && (text[1] == u'x' || text[1] == u'X'))) {
     text.remove_prefix(text[0] == u'0' ? 2 : 1);
     if (text.empty() || !AccumulateDigits(text, 16, magnitude)) return false;
     // Hexadecimal gives the 32 bits themselves; a sign negates them in two's

@@ -88,8 +88,8 @@ std::int32_t ReadInteger(InputStream& stream) {
   }
 
   std::array<char16_t, MaxTokenLength> text;
-  const std::size_t textLength = platform::BytesToText(
-      StreamCodePage, std::span<const char>(token.data(), length), text);
+  const std::size_t textLength =
+      platform::BytesToText(StreamCodePage, std::span<const char>(token.data(), length), text);
   std::int32_t value = 0;
   if (tooLong || !ParseInteger(std::u16string_view(text.data(), textLength), value)) {
     PendingIoError = InvalidNumber;

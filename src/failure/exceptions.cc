@@ -9,7 +9,7 @@ namespace {
 
 struct CodeMessage {
   std::int32_t code;
-  std::u16string_view message;
+  std::u16string_view message;  // cppcheck-suppress unusedStructMember ; read through find_if
 };
 
 // Codes with a message of their own; every other code reads "I/O error"

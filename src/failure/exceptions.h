@@ -14,9 +14,9 @@ class Exception {
  public:
   explicit Exception(std::u16string_view message) : Exception(u"Exception", message) {}
 
-  std::u16string_view ClassName() const { return className_; }
-  std::u16string_view Message() const { return {message_.data(), messageLength_}; }
-  const void* Position() const { return position_; }
+  [[nodiscard]] std::u16string_view ClassName() const { return className_; }
+  [[nodiscard]] std::u16string_view Message() const { return {message_.data(), messageLength_}; }
+  [[nodiscard]] const void* Position() const { return position_; }
 
   // Records the position and raises the failure.
   [[noreturn]] void RaiseAt(const void* position);
@@ -37,7 +37,7 @@ class EInOutError : public Exception {
  public:
   explicit EInOutError(std::int32_t code);
 
-  std::int32_t ErrorCode() const { return errorCode_; }
+  [[nodiscard]] std::int32_t ErrorCode() const { return errorCode_; }
 
  private:
   std::int32_t errorCode_;

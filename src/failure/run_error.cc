@@ -47,13 +47,14 @@ void RaiseRunError(std::int32_t number, const void* address) {
 void WritePendingRunError() {
   if (ErrorAddress == nullptr) return;
 
-  std::array<char16_t, 64> text;
+  constexpr std::size_t MaxLength = 64;
+  std::array<char16_t, MaxLength> text;
   TextOut out{text};
   Put(out, u"Runtime error");
   PutDecimalInField(out, ErrorNumber, 4);
   Put(out, u" at ");
   PutHex(out, ShownAddress(ErrorAddress), 8);
-  std::array<char, 64 * 4> bytes;
+  std::array<char, MaxLength * 4> bytes;
   const std::size_t count = platform::TextToBytes(StreamCodePage, Written(out), bytes);
 
   if (StdOut.open) WriteHeld(StdOut);

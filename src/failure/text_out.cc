@@ -23,9 +23,7 @@ void PutDigits(TextOut& out, std::uint64_t number, unsigned base, int minimum) {
 
 }  // namespace
 
-std::u16string_view Written(const TextOut& out) {
-  return std::u16string_view(out.buffer.data(), out.length);
-}
+std::u16string_view Written(const TextOut& out) { return {out.buffer.data(), out.length}; }
 
 void Put(TextOut& out, std::u16string_view text) {
   for (const char16_t unit : text) PutUnit(out, unit);

@@ -1,18 +1,19 @@
 // The platform on Linux and other POSIX systems.
 
-#include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 
 #include "platform/platform.h"
 
 // The ELF header of the executable, placed by the linker at its load address.
-extern "C" const char __ehdr_start;
+extern "C" const char __ehdr_start;  // NOLINT(bugprone-reserved-identifier): the linker's name
 
 namespace platform {
 namespace {
@@ -26,17 +27,17 @@ struct ErrnoCode {
 };
 
 constexpr std::array<ErrnoCode, 11> ErrnoCodes{{
-    {ENOENT, 2},     // ERROR_FILE_NOT_FOUND
-    {EMFILE, 4},     // ERROR_TOO_MANY_OPEN_FILES
-    {ENFILE, 4},     //
-    {EACCES, 5},     // ERROR_ACCESS_DENIED
-    {EPERM, 5},      //
-    {EBADF, 6},      // ERROR_INVALID_HANDLE
-    {EISDIR, 1},     // ERROR_INVALID_FUNCTION: what a read of a directory gives
-    {EINVAL, 87},    // ERROR_INVALID_PARAMETER
-    {ENOSPC, 112},   // ERROR_DISK_FULL
-    {EFBIG, 112},    //
-    {EPIPE, 232},    // ERROR_NO_DATA: the pipe is being closed
+    {ENOENT, 2},    // ERROR_FILE_NOT_FOUND
+    {EMFILE, 4},    // ERROR_TOO_MANY_OPEN_FILES
+    {ENFILE, 4},    //
+    {EACCES, 5},    // ERROR_ACCESS_DENIED
+    {EPERM, 5},     //
+    {EBADF, 6},     // ERROR_INVALID_HANDLE
+    {EISDIR, 1},    // ERROR_INVALID_FUNCTION: what a read of a directory gives
+    {EINVAL, 87},   // ERROR_INVALID_PARAMETER
+    {ENOSPC, 112},  // ERROR_DISK_FULL
+    {EFBIG, 112},   //
+    {EPIPE, 232},   // ERROR_NO_DATA: the pipe is being closed
 }};
 
 // Every other errno: ERROR_GEN_FAILURE, "a device attached to the system is
@@ -44,13 +45,11 @@ constexpr std::array<ErrnoCode, 11> ErrnoCodes{{
 constexpr std::int32_t OtherErrorCode = 31;
 
 void RecordErrno() {
-  LastErrorCode = OtherErrorCode;
-  for (const ErrnoCode& entry : ErrnoCodes) {
-    if (entry.errnoValue == errno) {
-      LastErrorCode = entry.code;
-      return;
-    }
-  }
+  const int failure = errno;
+  const auto* entry =
+      std::find_if(ErrnoCodes.begin(), ErrnoCodes.end(),
+                   [failure](const ErrnoCode& row) { return row.errnoValue == failure; });
+  LastErrorCode = entry == ErrnoCodes.end() ? OtherErrorCode : entry->code;
 }
 
 }  // namespace
@@ -132,7 +131,10 @@ bool ModuleOfAddress(const void*, std::span<char16_t> path, std::size_t& pathLen
   std::array<char, PATH_MAX> name;
   const ssize_t length = readlink("/proc/self/exe", name.data(), name.size());
   if (length < 0) return false;
-  pathLength = BytesToText(0, std::span<const char>(name.data(), std::min(static_cast<std::size_t>(length), path.size())), path);
+  pathLength = BytesToText(
+      0,
+      std::span<const char>(name.data(), std::min(static_cast<std::size_t>(length), path.size())),
+      path);
   loadAddress = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
   return true;
 }

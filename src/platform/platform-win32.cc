@@ -79,9 +79,9 @@ std::size_t TextToBytes(std::uint32_t codePage, std::u16string_view text, std::s
 std::size_t BytesToText(std::uint32_t codePage, std::span<const char> bytes,
                         std::span<char16_t> text) {
   if (bytes.empty()) return 0;
-  const int count = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                        reinterpret_cast<LPWSTR>(text.data()),
-                                        static_cast<int>(text.size()));
+  const int count =
+      MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
+                          reinterpret_cast<LPWSTR>(text.data()), static_cast<int>(text.size()));
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
@@ -92,8 +92,8 @@ bool ModuleOfAddress(const void* address, std::span<char16_t> path, std::size_t&
     return false;
   }
   const auto module = static_cast<HMODULE>(region.AllocationBase);
-  const DWORD length =
-      GetModuleFileNameW(module, reinterpret_cast<LPWSTR>(path.data()), static_cast<DWORD>(path.size()));
+  const DWORD length = GetModuleFileNameW(module, reinterpret_cast<LPWSTR>(path.data()),
+                                          static_cast<DWORD>(path.size()));
   if (length == 0) return false;
   pathLength = length;
   loadAddress = reinterpret_cast<std::uintptr_t>(module);

@@ -57,8 +57,7 @@ void CloseHandle(Handle handle);
 // Reads at most `size` bytes. True with `count` 0 at the end of the input
 // (a pipe whose writer has gone counts as that); false when the read failed,
 // with the code in LastError().
-bool Read(Handle handle, char* buffer, std::uint32_t size,
-          std::uint32_t& count);
+bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count);
 
 // Writes all `size` bytes; false when the write failed, with the code in
 // LastError().
@@ -73,8 +72,7 @@ std::uint32_t AnsiCodePage();
 // Converts UTF-16 text to bytes in a code page. Characters the code page
 // lacks become its default character. Returns the number of bytes stored;
 // `bytes` must hold four per code unit.
-std::size_t TextToBytes(std::uint32_t codePage, std::u16string_view text,
-                        std::span<char> bytes);
+std::size_t TextToBytes(std::uint32_t codePage, std::u16string_view text, std::span<char> bytes);
 
 // Converts bytes in a code page to UTF-16. Returns the number of code units
 // stored; `text` must hold one per byte.
@@ -83,8 +81,8 @@ std::size_t BytesToText(std::uint32_t codePage, std::span<const char> bytes,
 
 // The module that holds a code address: its path as the system reports it
 // and the address it was loaded at. False when no module holds it.
-bool ModuleOfAddress(const void* address, std::span<char16_t> path,
-                     std::size_t& pathLength, std::uintptr_t& loadAddress);
+bool ModuleOfAddress(const void* address, std::span<char16_t> path, std::size_t& pathLength,
+                     std::uintptr_t& loadAddress);
 
 // Asks the system's last-chance filter about a failure that nothing caught.
 // Returns when the program is to report it itself; otherwise hands the

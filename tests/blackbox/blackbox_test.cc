@@ -92,7 +92,8 @@ TEST(BlackBox, PrintsTheWidestBoard) {
 }
 
 TEST(BlackBox, InputFromAFileAndOutputToDevNull) {
-  const RunResult result = RunProgram({.input = "4\n5\n", .in = Input::File, .out = Output::DevNull});
+  const RunResult result =
+      RunProgram({.input = "4\n5\n", .in = Input::File, .out = Output::DevNull});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
 }
@@ -134,7 +135,8 @@ TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
 
 TEST(BlackBox, WidestBoardOnADeviceMakes9902Writes) {
   if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
-  const RunResult result = RunProgram({.input = "99\n", .out = Output::DevNull, .traceCalls = true});
+  const RunResult result =
+      RunProgram({.input = "99\n", .out = Output::DevNull, .traceCalls = true});
   std::size_t writes = 0;
   for (const SystemCall& call : result.calls) writes += call.name == "write" ? 1 : 0;
   EXPECT_EQ(writes, 9902u);
@@ -164,7 +166,8 @@ TEST(LargeInput, MillionEmptyLinesThenASize) {
 // Failure endings.
 
 TEST(Failure, ClosedStandardOutputIsReportedAtThePrompt) {
-  if (UnderWine()) GTEST_SKIP() << "under Wine a closed descriptor is a broken handle, not a missing one";
+  if (UnderWine())
+    GTEST_SKIP() << "under Wine a closed descriptor is a broken handle, not a missing one";
   const RunResult result = RunProgram({.input = "3\n", .out = Output::Closed});
   ExpectReport(result.err, "I/O error 105\\.");
   EXPECT_EQ(result.exitCode, 1);
@@ -206,14 +209,17 @@ TEST(Failure, HeldOutputComesBeforeTheReport) {
 }
 
 TEST(Failure, ClosedStandardErrorStillEndsWith1) {
-  const RunResult result = RunProgram({.input = "3\n", .out = Output::DevFull, .err = Errors::Closed});
+  const RunResult result =
+      RunProgram({.input = "3\n", .out = Output::DevFull, .err = Errors::Closed});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.signal, 0);
 }
 
 TEST(Failure, EachCheckedStatementHasItsOwnOffset) {
-  const std::string atPrompt = ReportedOffset(RunProgram({.input = "7\n", .out = Output::DevFull}).err);
-  const std::string atCell = ReportedOffset(RunProgram({.input = "7\n", .out = Output::BrokenPipe}).err);
+  const std::string atPrompt =
+      ReportedOffset(RunProgram({.input = "7\n", .out = Output::DevFull}).err);
+  const std::string atCell =
+      ReportedOffset(RunProgram({.input = "7\n", .out = Output::BrokenPipe}).err);
   ASSERT_FALSE(atPrompt.empty());
   ASSERT_FALSE(atCell.empty());
   EXPECT_NE(atPrompt, atCell);
@@ -240,7 +246,10 @@ TEST_P(EndedInputTest, IsReportedAfterTheLastPrompt) {
 INSTANTIATE_TEST_SUITE_P(Cases, EndedInputTest,
                          testing::Values(EndedInput{"", 1}, EndedInput{"4\n", 2},
                                          EndedInput{"abc", 1}, EndedInput{"2", 1},
-                                         EndedInput{"0\n100\n", 3}, EndedInput{"\x1A" "7\n", 1}));
+                                         EndedInput{"0\n100\n", 3},
+                                         EndedInput{"\x1A"
+                                                    "7\n",
+                                                    1}));
 
 TEST(Failure, EmptyDevNullInputEndsAfterOnePrompt) {
   const RunResult result = RunProgram({.in = Input::DevNull});
@@ -250,7 +259,8 @@ TEST(Failure, EmptyDevNullInputEndsAfterOnePrompt) {
 }
 
 TEST(Failure, ClosedStandardInputEndsAfterThreePrompts) {
-  if (UnderWine()) GTEST_SKIP() << "under Wine a closed descriptor is a broken handle, not a missing one";
+  if (UnderWine())
+    GTEST_SKIP() << "under Wine a closed descriptor is a broken handle, not a missing one";
   const RunResult result = RunProgram({.in = Input::Closed});
   EXPECT_EQ(result.out, Prompts(3));
   ExpectReport(result.err, "I/O error 104\\.");

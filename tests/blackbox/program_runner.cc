@@ -28,7 +28,8 @@ std::string Environment(const char* name) {
 std::string TempPath(const char* what) {
   static int counter = 0;
   const std::string dir = Environment("TMPDIR").empty() ? "/tmp" : Environment("TMPDIR");
-  return dir + "/matice-blackbox-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + what;
+  return dir + "/matice-blackbox-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+         "-" + what;
 }
 
 std::string ReadAll(int descriptor) {
@@ -86,7 +87,8 @@ std::string WithoutWineLines(const std::string& text) {
   static const std::regex wineLine("(^|\n)wine:[^\n]*\n");
   std::string kept = text;
   for (std::smatch match; std::regex_search(kept, match, wineLine);) {
-    kept.replace(static_cast<std::size_t>(match.position(0)), static_cast<std::size_t>(match.length(0)), match[1].str());
+    kept.replace(static_cast<std::size_t>(match.position(0)),
+                 static_cast<std::size_t>(match.length(0)), match[1].str());
   }
   return kept;
 }
@@ -121,7 +123,8 @@ const std::string& ProgramPath() {
 bool UnderWine() { return !Launcher.empty(); }
 
 bool CanTraceCalls() {
-  static const bool can = !UnderWine() && std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+  static const bool can =
+      !UnderWine() && std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
   return can;
 }
 
@@ -167,14 +170,20 @@ RunResult RunProgram(const RunOptions& options) {
     signal(SIGPIPE, SIG_DFL);
     int in = -1, out = -1;
     switch (options.in) {
-      case Input::Pipe: in = inPipe[0]; close(inPipe[1]); break;
+      case Input::Pipe:
+        in = inPipe[0];
+        close(inPipe[1]);
+        break;
       case Input::File: in = OpenOrDie(inPath.c_str(), O_RDONLY); break;
       case Input::DevNull: in = OpenOrDie("/dev/null", O_RDONLY); break;
       case Input::Directory: in = OpenOrDie("/", O_RDONLY | O_DIRECTORY); break;
       case Input::Closed: break;
     }
     switch (options.out) {
-      case Output::Pipe: out = outPipe[1]; close(outPipe[0]); break;
+      case Output::Pipe:
+        out = outPipe[1];
+        close(outPipe[0]);
+        break;
       case Output::BrokenPipe: out = outPipe[1]; break;
       case Output::File: out = OpenOrDie(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC); break;
       case Output::DevNull: out = OpenOrDie("/dev/null", O_WRONLY); break;
@@ -225,7 +234,8 @@ RunResult RunProgram(const RunOptions& options) {
     });
   }
   std::thread errReader;
-  if (options.err == Errors::Pipe) errReader = std::thread([&] { result.err = ReadAll(errPipe[0]); });
+  if (options.err == Errors::Pipe)
+    errReader = std::thread([&] { result.err = ReadAll(errPipe[0]); });
   if (options.out == Output::Pipe) result.out = ReadAll(outPipe[0]);
 
   int status = 0;

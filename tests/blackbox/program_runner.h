@@ -39,7 +39,7 @@ struct RunResult {
   std::string out;  // standard output (and standard error with SameAsOutput)
   std::string err;
   int exitCode = -1;
-  int signal = 0;  // the signal that ended the program, if one did
+  int signal = 0;    // the signal that ended the program, if one did
   long peakKiB = 0;  // the most memory the program (or its launcher) held
   std::vector<SystemCall> calls;
 };

@@ -69,7 +69,9 @@ void Reset() {
 
 void Feed(const std::string& bytes) { Fake.reads.push_back(ReadAnswer{bytes}); }
 
-std::int32_t RunWholeProgram() { return ExitCodeOf([] { RunProgram(); }).value(); }
+std::int32_t RunWholeProgram() {
+  return ExitCodeOf([] { RunProgram(); }).value();
+}
 
 }  // namespace fake
 

@@ -52,7 +52,7 @@ struct HandedToSystem {};
 
 struct Platform {
   Stream input, output, error;
-  std::deque<ReadAnswer> reads;    // when empty, a read gives 0 bytes
+  std::deque<ReadAnswer> reads;           // when empty, a read gives 0 bytes
   std::int32_t readErrorAfterScript = 0;  // when set, reads fail once `reads` is empty
   std::size_t failWritesFrom = SIZE_MAX;  // the index among writes to standard output
   std::int32_t writeError = 0;
