@@ -8,7 +8,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DMATICE_WERROR=ON
 endif
 
-.PHONY: all build run test test-sanitize test-fuzz bench lint clean
+.PHONY: all build run test test-sanitize test-fuzz bench lint install package clean
 
 all: build
 
@@ -38,6 +38,16 @@ test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_FUZZ=ON $(CMAKE_FLAGS) && \
 	cmake --build $(FUZZ_DIR) --parallel && \
 	ctest --test-dir $(FUZZ_DIR) --output-on-failure
+
+# The program and its manual page, under CMAKE_INSTALL_PREFIX (/usr/local).
+install: build
+	cmake --install $(BUILD_DIR)
+
+# A .deb of the Linux program, and a .zip of each Windows program.
+package: build
+	cd $(BUILD_DIR) && cpack
+	@for arch in x86_64 i686; do \
+	  if [ -d $(BUILD_DIR)/windows-$$arch ]; then (cd $(BUILD_DIR)/windows-$$arch && cpack); fi; done
 
 # clang-tidy (on this system's sources; the Windows layer is checked by its
 # cross build, which treats warnings as errors), cppcheck and the format.
