@@ -47,7 +47,11 @@ if(MINGW_X86_64 AND WINE_PROGRAM)
   set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
   add_test(NAME windows-x86_64.wine-prefix
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/make-wine-prefix.sh ${prefix} ${WINE_PROGRAM})
+  # Clean-up, not a check: the server may have ended already.
+  add_test(NAME windows-x86_64.wine-server-stop
+    COMMAND sh -c "WINEPREFIX='${prefix}' wineserver -k 2>/dev/null; exit 0")
   set_tests_properties(windows-x86_64.wine-prefix PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(windows-x86_64.wine-server-stop PROPERTIES FIXTURES_CLEANUP wine)
   # Runs a Windows program in the private prefix, quiet but for its own output.
   set(launcher ${CMAKE_BINARY_DIR}/wine-run)
   file(WRITE ${launcher}
