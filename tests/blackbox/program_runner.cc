@@ -1,6 +1,7 @@
 #include "blackbox/program_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,7 +13,6 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace blackbox {
 namespace {
@@ -32,16 +32,67 @@ std::string TempPath(const char* what) {
          "-" + what;
 }
 
-std::string ReadAll(int descriptor) {
-  std::string bytes;
+// Appends what can be read now, and closes the descriptor at its end.
+void Drain(int& descriptor, std::string& bytes) {
   char buffer[65536];
-  for (;;) {
+  while (descriptor >= 0) {
     const ssize_t count = read(descriptor, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
+    if (count < 0 && errno == EAGAIN) return;
+    if (count <= 0) {
+      close(descriptor);
+      descriptor = -1;
+      return;
+    }
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
-  return bytes;
+}
+
+// Feeds the program its input as it takes it and gathers its output, until
+// the program has ended. The output is gathered until then, not until the
+// pipes close: under Wine, services the program starts may keep them open.
+// The repeated part of the input is made a block at a time, never whole.
+void Exchange(pid_t child, const RunOptions& options, int in, int out, int err,
+              RunResult& result, int& status, rusage& usage) {
+  for (const int descriptor : {in, out, err}) {
+    if (descriptor >= 0) fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+  }
+  std::string pending;
+  std::size_t repeatsLeft = options.repeatCount;
+  bool tailQueued = false;
+  for (;;) {
+    const bool ended = wait4(child, &status, WNOHANG, &usage) == child;
+    Drain(out, result.out);
+    Drain(err, result.err);
+    if (ended) break;
+
+    while (pending.size() < 65536 && repeatsLeft > 0) {
+      pending += options.repeated;
+      --repeatsLeft;
+    }
+    if (repeatsLeft == 0 && !tailQueued) {
+      pending += options.input;
+      tailQueued = true;
+    }
+    if (in >= 0 && pending.empty()) {
+      close(in);
+      in = -1;
+    }
+    if (in >= 0) {
+      const ssize_t count = write(in, pending.data(), pending.size());
+      if (count > 0) pending.erase(0, static_cast<std::size_t>(count));
+      if (count < 0 && errno != EAGAIN && errno != EINTR) {  // the program has stopped reading
+        close(in);
+        in = -1;
+      }
+    }
+
+    pollfd ready[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
+    poll(ready, 3, 10);
+  }
+  for (const int descriptor : {in, out, err}) {
+    if (descriptor >= 0) close(descriptor);
+  }
 }
 
 std::string ReadFile(const std::string& path) {
@@ -69,17 +120,6 @@ std::vector<SystemCall> ParseTrace(const std::string& trace) {
     calls.push_back({match[1], descriptor, std::stol(match[3]), std::stol(match[4])});
   }
   return calls;
-}
-
-// False when the program has stopped reading.
-bool WriteAll(int descriptor, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t count = write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (count <= 0) return false;
-    done += static_cast<std::size_t>(count);
-  }
-  return true;
 }
 
 // Wine writes lines of its own to standard error, each beginning "wine:".
@@ -151,7 +191,7 @@ RunResult RunProgram(const RunOptions& options) {
     close(outPipe[0]);  // nobody will ever read
     outPipe[0] = -1;
   }
-  if (options.in == Input::File && options.repeatCount > 0) {
+  if (options.in != Input::Pipe && options.repeatCount > 0) {
     throw std::runtime_error("repeated input goes through a pipe");
   }
   if (options.in == Input::File) WriteFile(inPath, options.input);
@@ -218,35 +258,10 @@ RunResult RunProgram(const RunOptions& options) {
   if (outPipe[1] >= 0) close(outPipe[1]);
   if (errPipe[1] >= 0) close(errPipe[1]);
 
-  std::thread writer;
-  if (options.in == Input::Pipe) {
-    writer = std::thread([&] {
-      std::string block;
-      for (std::size_t i = 0; i < options.repeatCount; ++i) {
-        block += options.repeated;
-        if (block.size() >= 65536 || i + 1 == options.repeatCount) {
-          if (!WriteAll(inPipe[1], block)) break;
-          block.clear();
-        }
-      }
-      WriteAll(inPipe[1], options.input);
-      close(inPipe[1]);
-    });
-  }
-  std::thread errReader;
-  if (options.err == Errors::Pipe)
-    errReader = std::thread([&] { result.err = ReadAll(errPipe[0]); });
-  if (options.out == Output::Pipe) result.out = ReadAll(outPipe[0]);
-
   int status = 0;
   rusage usage{};
-  wait4(child, &status, 0, &usage);
+  Exchange(child, options, inPipe[1], outPipe[0], errPipe[0], result, status, usage);
   result.peakKiB = usage.ru_maxrss;
-  if (writer.joinable()) writer.join();
-  if (errReader.joinable()) errReader.join();
-  for (const int descriptor : {outPipe[0], errPipe[0]}) {
-    if (descriptor >= 0) close(descriptor);
-  }
 
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

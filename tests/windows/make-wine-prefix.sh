@@ -21,5 +21,6 @@ fi
 
 # A server that outlives each test by a while spares every test the start of
 # Wine's services. The tests' clean-up stops it; should they not get that
-# far, it ends by itself a minute after its last client.
-wineserver -p60 </dev/null >/dev/null 2>&1
+# far, it ends by itself a minute after its last client. One that is
+# running already does as well.
+wineserver -p60 </dev/null >/dev/null 2>&1 || true
