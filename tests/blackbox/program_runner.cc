@@ -52,8 +52,8 @@ void Drain(int& descriptor, std::string& bytes) {
 // the program has ended. The output is gathered until then, not until the
 // pipes close: under Wine, services the program starts may keep them open.
 // The repeated part of the input is made a block at a time, never whole.
-void Exchange(pid_t child, const RunOptions& options, int in, int out, int err,
-              RunResult& result, int& status, rusage& usage) {
+void Exchange(pid_t child, const RunOptions& options, int in, int out, int err, RunResult& result,
+              int& status, rusage& usage) {
   for (const int descriptor : {in, out, err}) {
     if (descriptor >= 0) fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
   }
