@@ -23,9 +23,9 @@ void SetUpExceptionRoute() {
 void RemoveExceptionRoute() { OutOfMemory = nullptr; }
 
 void RaiseInOutError(std::int32_t code, const void* position) {
-  // A failed check ends the run, and the check inside the report makes its
-  // own failure only once the first report has been given up, so one object
-  // serves every check.
+  // A failed check ends the run. The one check that can fail while a failure
+  // is being reported comes after that report's text is built, and that
+  // report is then given up; so one object serves every check.
   static std::optional<EInOutError> failure;
   failure.emplace(code);
   failure->RaiseAt(position);
