@@ -1,6 +1,6 @@
 #include "console/io_error.h"
 
-constinit thread_local std::int32_t PendingIoError = 0;
+std::int32_t PendingIoError = 0;
 
 std::int32_t TakeIoError() {
   const std::int32_t code = PendingIoError;

@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
-// The code of the last failed console operation on this thread, 0 when none.
-// A failure replaces a code already pending; a success leaves it as it was.
-extern constinit thread_local std::int32_t PendingIoError;
+// The code of the last failed console operation, 0 when none. A failure
+// replaces a code already pending; a success leaves it as it was.
+//
+// It belongs to the thread that runs the console operations, and the program
+// runs on one thread only, so it is a plain variable: a thread-local one
+// would cost a heap allocation at its first use on Windows, where MinGW
+// emulates thread-local storage.
+extern std::int32_t PendingIoError;
 
 // Codes the console streams give besides the system's own.
 inline constexpr std::int32_t StreamNotOpen = 103;

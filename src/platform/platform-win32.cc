@@ -9,10 +9,6 @@
 namespace platform {
 namespace {
 
-thread_local std::int32_t LastErrorCode = 0;
-
-void RecordLastError() { LastErrorCode = static_cast<std::int32_t>(GetLastError()); }
-
 // The code a failure that nothing caught is known by to the system. Bit 29
 // marks it as the program's own, not one of the system's.
 constexpr DWORD FailureExceptionCode = 0xE04D4154;
@@ -46,9 +42,8 @@ void CloseHandle(Handle handle) { ::CloseHandle(reinterpret_cast<HANDLE>(handle)
 bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count) {
   DWORD done = 0;
   if (!ReadFile(reinterpret_cast<HANDLE>(handle), buffer, size, &done, nullptr)) {
-    RecordLastError();
     // The writing end of a pipe has gone: that is the end of the input.
-    if (LastErrorCode != ErrorBrokenPipe) return false;
+    if (GetLastError() != static_cast<DWORD>(ErrorBrokenPipe)) return false;
     done = 0;
   }
   count = done;
@@ -59,12 +54,12 @@ bool Write(Handle handle, const char* bytes, std::uint32_t size) {
   // Success of the call is what counts; the count of bytes it reports is not
   // examined.
   DWORD done = 0;
-  if (WriteFile(reinterpret_cast<HANDLE>(handle), bytes, size, &done, nullptr)) return true;
-  RecordLastError();
-  return false;
+  return WriteFile(reinterpret_cast<HANDLE>(handle), bytes, size, &done, nullptr) != 0;
 }
 
-std::int32_t LastError() { return LastErrorCode; }
+// The callers ask right after the failed call, before any other call can
+// change the thread's last error.
+std::int32_t LastError() { return static_cast<std::int32_t>(GetLastError()); }
 
 std::uint32_t AnsiCodePage() { return GetACP(); }
 
