@@ -11,7 +11,9 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all
 if [ ! -f "$prefix/.matice-ready" ]; then
   rm -rf "$prefix"
   mkdir -p "$prefix"
-  "$wine" wineboot --init >/dev/null 2>&1
+  # Without .NET and HTML engines: the program needs neither, and the prefix
+  # must not ask to download them.
+  WINEDLLOVERRIDES='mscoree=;mshtml=' "$wine" wineboot --init >/dev/null 2>&1
   key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
   "$wine" reg add "$key" /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1
   "$wine" reg add "$key" /v Debugger /t REG_SZ /d "" /f >/dev/null 2>&1
