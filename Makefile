@@ -8,15 +8,19 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DMATICE_WERROR=ON
 endif
 
-.PHONY: all build run test test-sanitize test-fuzz bench lint install package clean
+.PHONY: all build configure run test test-sanitize test-fuzz bench lint install package clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD_DIR) --parallel
 
-run: build
+# Builds only the program, not the tests, benchmarks or Windows programs.
+run: configure
+	cmake --build $(BUILD_DIR) --parallel --target matice
 	./$(BUILD_DIR)/matice
 
 # Every test: the release build (with the Windows programs under Wine), the
