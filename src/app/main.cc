@@ -1,4 +1,5 @@
 #include "app/run.h"
+#include "failure/console_flag.h"
 
 // Arguments are ignored.
 int main() {

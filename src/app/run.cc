@@ -2,19 +2,17 @@
 
 #include <string_view>
 
-#include "app/check_io_error.h"
-#include "app/end_run.h"
 #include "board/board.h"
 #include "board/read_size.h"
 #include "console/code_page.h"
 #include "console/std_in.h"
 #include "console/std_out.h"
+#include "failure/check_io_error.h"
+#include "failure/end_run.h"
 #include "failure/exception_route.h"
 #include "failure/exceptions.h"
 #include "failure/report_exception.h"
 #include "platform/platform.h"
-
-bool ConsoleFlag = false;
 
 namespace {
 

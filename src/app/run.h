@@ -1,9 +1,6 @@
 #ifndef MATICE_APP_RUN_H
 #define MATICE_APP_RUN_H
 
-// True once the process has started: failure reports go to the console.
-extern bool ConsoleFlag;
-
 // Prepares the run: the stream code page and the exception route.
 void StartUp();
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/check_io_error.h"
 #include "console/std_out.h"
+#include "failure/check_io_error.h"
 
 BoardGrid Board{};
 std::int32_t BoardSize = 0;

@@ -1,9 +1,9 @@
 #include "board/read_size.h"
 
-#include "app/check_io_error.h"
 #include "console/io_error.h"
 #include "console/std_in.h"
 #include "console/std_out.h"
+#include "failure/check_io_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/check_io_error.h"
+#include "failure/check_io_error.h"
 
 #include "console/io_error.h"
 #include "failure/exception_route.h"

@@ -1,4 +1,4 @@
-#include "app/end_run.h"
+#include "failure/end_run.h"
 
 #include "console/std_in.h"
 #include "console/std_out.h"

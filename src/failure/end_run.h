@@ -1,5 +1,5 @@
-#ifndef MATICE_APP_END_RUN_H
-#define MATICE_APP_END_RUN_H
+#ifndef MATICE_FAILURE_END_RUN_H
+#define MATICE_FAILURE_END_RUN_H
 
 #include <cstdint>
 

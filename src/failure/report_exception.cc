@@ -3,10 +3,10 @@
 #include <array>
 #include <span>
 
-#include "app/check_io_error.h"
-#include "app/end_run.h"
-#include "app/run.h"
 #include "console/std_out.h"
+#include "failure/check_io_error.h"
+#include "failure/console_flag.h"
+#include "failure/end_run.h"
 #include "failure/text_out.h"
 #include "platform/platform.h"
 

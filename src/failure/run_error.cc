@@ -3,9 +3,9 @@
 #include <array>
 #include <span>
 
-#include "app/end_run.h"
 #include "console/code_page.h"
 #include "console/std_out.h"
+#include "failure/end_run.h"
 #include "failure/text_out.h"
 #include "platform/platform.h"
 

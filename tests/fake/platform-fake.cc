@@ -9,6 +9,7 @@
 #include "console/io_error.h"
 #include "console/std_in.h"
 #include "console/std_out.h"
+#include "failure/console_flag.h"
 #include "failure/exception_route.h"
 
 namespace fake {

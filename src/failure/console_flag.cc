@@ -1,0 +1,3 @@
+#include "failure/console_flag.h"
+
+bool ConsoleFlag = false;
