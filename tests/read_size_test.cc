@@ -118,14 +118,27 @@ TEST_F(ReadSizeFailureTest, ReadsThatAlwaysFailEndWithTheirCode) {
 }
 
 TEST_F(ReadSizeFailureTest, FailedReadsMustComeInARow) {
-  // Each failing attempt reads twice: for the number and for the rest of
-  // the line. A token that is no number breaks the row.
-  Fake.reads = {{"", 5}, {"", 5}, {"", 5}, {"", 5}, {"abc\n"},
-                {"", 6}, {"", 6}, {"", 6}, {"", 6}, {"7\n"}};
+  // A token that is no number breaks the row.
+  Fake.reads = {{"", 5}, {"", 5}, {"abc\n"}, {"", 6}, {"", 6}, {"7\n"}};
   const Outcome outcome = Dialogue();
   EXPECT_EQ(outcome.failure, u"");
   EXPECT_EQ(outcome.size, 7);
   EXPECT_EQ(outcome.prompts, 6u);
+}
+
+TEST_F(ReadSizeFailureTest, LineAfterAFailedReadIsTheNextAnswer) {
+  // The failed read brought no line, so nothing is skipped: the next read
+  // belongs to the next attempt, and the line after it to the final wait.
+  Fake.reads = {{"", 5}, {"7\n"}, {"\n"}};
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, u"");
+  EXPECT_EQ(outcome.size, 7);
+  EXPECT_EQ(outcome.prompts, 2u);
+  std::vector<std::string> reads;
+  for (const fake::Call& call : Fake.calls) {
+    if (call.kind == fake::Call::Read) reads.push_back(call.bytes);
+  }
+  EXPECT_EQ(reads, (std::vector<std::string>{"", "7\n"}));
 }
 
 TEST_F(ReadSizeFailureTest, FailedPromptEndsTheDialogueAtOnce) {

@@ -30,13 +30,16 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
     CheckIoError();
 
     size = ReadInteger(StdIn);
-    SkipLine(StdIn);
+    // After a failed read the rest of the line has not come yet: a read to
+    // skip it would take the user's next answer and throw it away.
+    const bool readFailed = StdIn.readFailed;
+    if (!readFailed) SkipLine(StdIn);
     const std::int32_t code = TakeIoError();
     if (code == 0 && InRange(size)) return;
 
     // A token that is no number was read; any other code means the input
     // itself could not be read.
-    failedReads = code != 0 && code != InvalidNumber ? failedReads + 1 : 0;
+    failedReads = readFailed || (code != 0 && code != InvalidNumber) ? failedReads + 1 : 0;
     if (failedReads == MaxFailedReads) {
       PendingIoError = code;
       CheckIoError();

@@ -29,8 +29,10 @@ bool Fill(InputStream& stream) {
   if (!platform::Read(stream.handle, stream.ReadBuffer.data(),
                       static_cast<std::uint32_t>(stream.ReadBuffer.size()), count)) {
     PendingIoError = platform::LastError();
+    stream.readFailed = true;
     return false;
   }
+  stream.readFailed = false;
   stream.position = 0;
   stream.end = count;
   if (count == 0) {

@@ -14,6 +14,7 @@ struct InputStream {
   std::array<char, 128> ReadBuffer{};
   std::uint32_t position = 0;  // the next unread byte
   std::uint32_t end = 0;       // one past the last byte held
+  bool readFailed = false;     // the last read from the system failed
 };
 
 extern InputStream StdIn;
