@@ -14,6 +14,12 @@ namespace {
 
 constexpr std::size_t MaxPathLength = 4096;
 
+// The report's buffers are static, like the failures themselves: a run whose
+// stack is just large enough for the normal path can still be reported.
+std::array<char16_t, MaxPathLength> Path;
+std::array<char16_t, MaxPathLength + 256> Text;
+std::array<char, Text.size() * 4> Bytes;
+
 // The name of the executable that holds the position, and the position's
 // offset from where that executable was loaded.
 std::u16string_view ModuleName(const void* position, std::span<char16_t> path,
@@ -31,9 +37,8 @@ std::u16string_view ModuleName(const void* position, std::span<char16_t> path,
 // "Exception <class> in module <file> at <offset>." and the message with a
 // closing period, each line ending in CR LF.
 void PutReport(TextOut& out, const Exception& exception) {
-  std::array<char16_t, MaxPathLength> path;
   std::uintptr_t offset = 0;
-  const std::u16string_view module = ModuleName(exception.Position(), path, offset);
+  const std::u16string_view module = ModuleName(exception.Position(), Path, offset);
   const std::u16string_view message = exception.Message();
   Put(out, u"Exception ");
   Put(out, exception.ClassName());
@@ -52,18 +57,16 @@ void PutReport(TextOut& out, const Exception& exception) {
 void ReportException(const Exception& exception) {
   platform::AskLastChanceFilter(exception.Position());
 
-  std::array<char16_t, MaxPathLength + 256> text;
-  TextOut out{text};
+  TextOut out{Text};
   PutReport(out, exception);
 
   FlushHeld(StdOut);
   CheckIoError();
 
-  std::array<char, text.size() * 4> bytes;
-  const std::size_t count = platform::TextToBytes(platform::OemCodePage, Written(out), bytes);
+  const std::size_t count = platform::TextToBytes(platform::OemCodePage, Written(out), Bytes);
   platform::Handle handle;
   if (ConsoleFlag && platform::StandardHandle(platform::StandardStream::Error, handle)) {
-    platform::Write(handle, bytes.data(), static_cast<std::uint32_t>(count));
+    platform::Write(handle, Bytes.data(), static_cast<std::uint32_t>(count));
     platform::Write(handle, "\r\n", 2);
   }
   EndRun(1);

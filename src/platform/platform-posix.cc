@@ -1,13 +1,13 @@
 // The platform on Linux and other POSIX systems.
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 
 #include "platform/platform.h"
@@ -44,6 +44,10 @@ constexpr std::array<ErrnoCode, 11> ErrnoCodes{{
 // not functioning".
 constexpr std::int32_t OtherErrorCode = 31;
 
+// A write that took none of the bytes it was given: ERROR_WRITE_FAULT, "the
+// system cannot write to the specified device".
+constexpr std::int32_t WriteFaultCode = 29;
+
 void RecordErrno() {
   const int failure = errno;
   const auto* entry =
@@ -56,7 +60,12 @@ void RecordErrno() {
 
 const char16_t PathSeparator = u'/';
 
-void PrepareProcess() { signal(SIGPIPE, SIG_IGN); }
+// A write to a pipe whose reader has gone, or past the file-size limit, must
+// fail like any write instead of ending the process.
+void PrepareProcess() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
 
 bool StandardHandle(StandardStream stream, Handle& handle) {
   const int descriptor = static_cast<int>(stream);
@@ -98,6 +107,11 @@ bool Write(Handle handle, const char* bytes, std::uint32_t size) {
       RecordErrno();
       return false;
     }
+    // Taking nothing would take nothing for ever.
+    if (result == 0) {
+      LastErrorCode = WriteFaultCode;
+      return false;
+    }
     bytes += result;
     size -= static_cast<std::uint32_t>(result);
   }
@@ -127,15 +141,16 @@ std::size_t BytesToText(std::uint32_t, std::span<const char> bytes, std::span<ch
 
 bool ModuleOfAddress(const void*, std::span<char16_t> path, std::size_t& pathLength,
                      std::uintptr_t& loadAddress) {
-  // The program is a single executable file, so every code address lies in it.
-  std::array<char, PATH_MAX> name;
-  const ssize_t length = readlink("/proc/self/exe", name.data(), name.size());
-  if (length < 0) return false;
-  pathLength = BytesToText(
-      0,
-      std::span<const char>(name.data(), std::min(static_cast<std::size_t>(length), path.size())),
-      path);
+  // The program is a single executable file, so every code address lies in
+  // it, and its ELF header marks where it was loaded. Its path is the one it
+  // was started by, as the kernel handed it over: that needs no /proc, and
+  // it still names the file after the file has been deleted. A path longer
+  // than `path` keeps its end, where the file name is.
   loadAddress = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
+  const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  const std::string_view name = started == nullptr ? std::string_view() : started;
+  const std::size_t kept = std::min(name.size(), path.size());
+  pathLength = BytesToText(0, std::span<const char>(name.end() - kept, name.end()), path);
   return true;
 }
 

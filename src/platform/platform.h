@@ -41,8 +41,8 @@ inline constexpr std::int32_t ErrorBrokenPipe = 109;
 extern const char16_t PathSeparator;
 
 // Prepares the process before the run's own logic: on POSIX a write to a
-// pipe whose reader has gone must fail like any write instead of ending the
-// process.
+// pipe whose reader has gone, or past the file-size limit, must fail like
+// any write instead of ending the process.
 void PrepareProcess();
 
 // The handle of a standard stream; false when the process has none.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,7 +61,11 @@ void Exchange(pid_t child, const RunOptions& options, int in, int out, int err, 
   std::string pending;
   std::size_t repeatsLeft = options.repeatCount;
   bool tailQueued = false;
+  // A guard against a program that never ends, not a measure of speed: the
+  // test then sees it ended by SIGKILL.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
     const bool ended = wait4(child, &status, WNOHANG, &usage) == child;
     Drain(out, result.out);
     Drain(err, result.err);
@@ -148,6 +153,11 @@ void Place(int descriptor, int target) {
   if (descriptor != target) dup2(descriptor, target);
 }
 
+void Limit(int resource, long value) {
+  const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  if (setrlimit(resource, &limit) != 0) _exit(126);
+}
+
 }  // namespace
 
 void SetProgram(const std::string& program, const std::string& launcher) {
@@ -196,12 +206,15 @@ RunResult RunProgram(const RunOptions& options) {
   }
   if (options.in == Input::File) WriteFile(inPath, options.input);
 
-  std::vector<std::string> words;
-  if (options.traceCalls) {
-    words = {"strace", "-qq", "-o", tracePath, "-e", "trace=read,write", "-e", "signal=none", "--"};
+  std::vector<std::string> words = options.wrapper;
+  if (options.traceCalls || !options.inject.empty()) {
+    words.insert(words.end(),
+                 {"strace", "-qq", "-o", tracePath, "-e", "trace=read,write", "-e", "signal=none"});
+    if (!options.inject.empty()) words.insert(words.end(), {"-e", "inject=" + options.inject});
+    words.push_back("--");
   }
   if (UnderWine()) words.push_back(Launcher);
-  words.push_back(ProgramPath());
+  words.push_back(options.program.empty() ? ProgramPath() : options.program);
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
 
   const pid_t child = fork();
@@ -247,6 +260,8 @@ RunResult RunProgram(const RunOptions& options) {
       Place(err, 2);
     }
     for (int descriptor = 3; descriptor < 1024; ++descriptor) close(descriptor);
+    if (options.fileSizeLimit >= 0) Limit(RLIMIT_FSIZE, options.fileSizeLimit);
+    if (options.stackLimit >= 0) Limit(RLIMIT_STACK, options.stackLimit);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -258,6 +273,7 @@ RunResult RunProgram(const RunOptions& options) {
   if (outPipe[1] >= 0) close(outPipe[1]);
   if (errPipe[1] >= 0) close(errPipe[1]);
 
+  if (options.onStart) options.onStart(child);
   int status = 0;
   rusage usage{};
   Exchange(child, options, inPipe[1], outPipe[0], errPipe[0], result, status, usage);
@@ -266,7 +282,7 @@ RunResult RunProgram(const RunOptions& options) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (options.out == Output::File) result.out = ReadFile(outPath);
-  if (options.traceCalls) result.calls = ParseTrace(ReadFile(tracePath));
+  if (options.traceCalls || !options.inject.empty()) result.calls = ParseTrace(ReadFile(tracePath));
   if (UnderWine()) {
     result.err = WithoutWineLines(result.err);
     if (options.err == Errors::SameAsOutput) result.out = WithoutWineLines(result.out);

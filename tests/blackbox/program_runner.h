@@ -4,6 +4,9 @@
 // Runs the built program as a user or a calling script would, with each
 // standard stream on a pipe, a file, a device, or closed.
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,18 @@ struct RunOptions {
   Errors err = Errors::Pipe;
   std::vector<std::string> arguments;
   bool traceCalls = false;  // record the reads and writes on descriptors 0 to 2
+  // A fault strace injects into the program's system calls, as its
+  // "inject=" option takes it (for example "read:error=EIO:when=1").
+  std::string inject;
+  // Resource limits set for the program alone, when not negative.
+  long fileSizeLimit = -1;  // bytes
+  long stackLimit = -1;     // bytes
+  // Words that start the program, before its path (as `unshare ... --`).
+  std::vector<std::string> wrapper;
+  // Another copy of the program to run in place of the one under test.
+  std::string program;
+  // Called once the program has been started, before any input is written.
+  std::function<void(pid_t)> onStart;
 };
 
 // A read or write the program made on a standard descriptor.

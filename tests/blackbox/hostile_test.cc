@@ -1,0 +1,144 @@
+// The program started as a hostile caller would: tight resource limits, a
+// read or a write that the system fails on purpose, no /proc, and an
+// executable deleted while it runs. Each run must end as the other failures
+// do, or as a normal run.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "blackbox/program_runner.h"
+
+namespace blackbox {
+namespace {
+
+const std::string Prompt = "Zadej rozmer matice: ";
+
+std::string Print(int size) {
+  std::string print = "Tisk matice\r\n";
+  for (int row = 1; row <= size; ++row) {
+    for (int column = 1; column <= size; ++column) print += (row + column) % 2 == 0 ? "  *" : "   ";
+    print += "\r\n";
+  }
+  return print;
+}
+
+void ExpectReport(const std::string& err, const std::string& message) {
+  const std::string pattern = "Exception EInOutError in module " + ProgramFileName() +
+                              " at [0-9A-F]{8}\\.\r\n" + message + "\r\n\r\n";
+  EXPECT_TRUE(std::regex_match(err, std::regex(pattern))) << err;
+}
+
+TEST(Hostile, WritePastTheFileSizeLimitIsAFailedWrite) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the limit would bind Wine's own files as well";
+  const RunResult result =
+      RunProgram({.input = "99\n\n", .out = Output::File, .fileSizeLimit = 1024});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, (Prompt + Print(99)).substr(0, 1024));  // what fitted stays
+  ExpectReport(result.err, "I/O error 112\\.");
+}
+
+TEST(Hostile, FailedReadLosesNoLine) {
+  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  // The first read fails without taking anything; the line that then
+  // arrives is the answer to the second prompt, not the rest of the first.
+  const RunResult result = RunProgram({.input = "7\n\n", .inject = "read:error=EIO:when=1"});
+  EXPECT_EQ(result.out, Prompt + Prompt + Print(7));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(Hostile, WriteThatTakesNothingIsAFailedWrite) {
+  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  // Asking again would take nothing again: the write-out fails at once.
+  const RunResult result = RunProgram({.input = "1\n", .inject = "write:retval=0:when=1"});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  ExpectReport(result.err, "I/O error 29\\.");
+}
+
+TEST(Hostile, ReportWithoutProcIsTheSame) {
+  if (UnderWine()) GTEST_SKIP() << "Wine itself needs /proc";
+  if (std::system("unshare -m sh -c 'umount -l /proc' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "this machine cannot unmount /proc in a private mount namespace (unshare -m)";
+  }
+  const RunResult normal = RunProgram({});
+  const RunResult withoutProc =
+      RunProgram({.wrapper = {"unshare", "-m", "sh", "-c", "umount -l /proc && exec \"$0\""}});
+  ExpectReport(withoutProc.err, "Read beyond end of file\\.");
+  EXPECT_EQ(withoutProc.err, normal.err);
+  EXPECT_EQ(withoutProc.exitCode, 1);
+}
+
+TEST(Hostile, DeletedExecutableKeepsItsName) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
+  if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to see the program start";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("matice-deleted-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path copy = dir / ProgramFileName();
+  fs::copy_file(ProgramPath(), copy, fs::copy_options::overwrite_existing);
+
+  // Deleted once it runs, while it waits for input that has not come yet.
+  const auto deleteOnceStarted = [&copy](pid_t child) {
+    const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+    for (int tries = 0; tries < 1000; ++tries) {
+      std::error_code error;
+      if (fs::read_symlink(exe, error) == copy) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fs::remove(copy);
+  };
+  const RunResult normal = RunProgram({});
+  const RunResult deleted = RunProgram({.program = copy.string(), .onStart = deleteOnceStarted});
+  fs::remove_all(dir);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(deleted.err, normal.err);
+  EXPECT_EQ(deleted.exitCode, 1);
+}
+
+struct SmallStackCase {
+  std::string input;
+  Output out;
+  std::string expectedOut;
+  std::string message;  // empty for a normal run
+};
+
+void PrintTo(const SmallStackCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.input) << (c.message.empty() ? " normal" : " failing");
+}
+
+class SmallStackTest : public testing::TestWithParam<SmallStackCase> {};
+
+TEST_P(SmallStackTest, EndsAsWithAnyStack) {
+  if (UnderWine()) GTEST_SKIP() << "Wine gives the program a stack of its own making";
+  const SmallStackCase& c = GetParam();
+  const RunResult result = RunProgram({.input = c.input, .out = c.out, .stackLimit = 32 * 1024});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.out, c.expectedOut);
+  if (c.message.empty()) {
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+  } else {
+    EXPECT_EQ(result.exitCode, 1);
+    ExpectReport(result.err, c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmallStackTest,
+    testing::Values(SmallStackCase{"3\n", Output::Pipe, Prompt + Print(3), ""},
+                    SmallStackCase{"", Output::Pipe, Prompt, "Read beyond end of file\\."},
+                    SmallStackCase{"3\n", Output::DevFull, "", "I/O error 112\\."}));
+
+}  // namespace
+}  // namespace blackbox
