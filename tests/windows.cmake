@@ -1,12 +1,17 @@
-# The Windows programs, cross-compiled from the same source with MinGW-w64:
-# x86_64, whose black-box tests run under Wine, and i686, the 32-bit target,
-# which is compiled and checked but cannot run on this kernel.
+# The Windows programs, cross-compiled from the same source with MinGW-w64,
+# each checked for its imports and run through the black-box tests under
+# Wine: x86_64 by the 64-bit Wine loader, and i686, the 32-bit target, by
+# 32-bit Wine, which this kernel runs under the qemu-i386 emulator.
 
 include(ExternalProject)
 
 find_program(MINGW_X86_64 x86_64-w64-mingw32-g++)
 find_program(MINGW_I686 i686-w64-mingw32-g++)
-find_program(WINE_PROGRAM NAMES wine wine64 PATHS /usr/lib/wine)
+# The loaders themselves, not /usr/bin/wine: once 32-bit Wine is installed
+# that starts every program through the 32-bit loader, which under the
+# emulator takes a minute to hand a 64-bit program on.
+find_program(WINE64_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(WINE32_LOADER wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 
 set(windows_missing "")
 set(windows_not_run "")
@@ -28,6 +33,7 @@ function(add_windows_build arch compiler)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check-imports.sh ${bin}/${arch}-w64-mingw32-objdump
             ${dir}/matice.exe)
   set(MATICE_WINDOWS_${arch} ${dir}/matice.exe PARENT_SCOPE)
+  set(MATICE_OBJDUMP_${arch} ${bin}/${arch}-w64-mingw32-objdump PARENT_SCOPE)
 endfunction()
 
 if(MINGW_X86_64)
@@ -40,36 +46,102 @@ if(MINGW_I686)
   add_windows_build(i686 ${MINGW_I686})
 else()
   list(APPEND windows_missing g++-mingw-w64-i686)
-  list(APPEND windows_not_run "the i686 Windows build and its import check")
+  list(APPEND windows_not_run "the i686 Windows build and its tests under Wine")
 endif()
 
-if(MINGW_X86_64 AND WINE_PROGRAM)
+# 32-bit Wine runs only where the kernel hands 32-bit programs to qemu-i386
+# (binfmt_misc); the Wine loader's own version answer tells.
+set(wine32_runs FALSE)
+if(MINGW_I686 AND WINE32_LOADER)
+  execute_process(COMMAND ${WINE32_LOADER} --version TIMEOUT 60
+    RESULT_VARIABLE wine32_result OUTPUT_QUIET ERROR_QUIET)
+  if(wine32_result EQUAL 0)
+    set(wine32_runs TRUE)
+  endif()
+endif()
+
+if(WINE64_LOADER AND (MINGW_X86_64 OR wine32_runs))
   set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
-  add_test(NAME windows-x86_64.wine-prefix
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/make-wine-prefix.sh ${prefix} ${WINE_PROGRAM})
+  set(environment "WINEPREFIX='${prefix}' WINEDEBUG=-all")
+  if(wine32_runs)
+    # The 32-bit loader finds no wine-preloader here; a small library in its
+    # place reserves the address space Wine needs kept free. The emulator
+    # hands it to the 32-bit loader alone; 64-bit processes that inherit the
+    # setting find an empty twin under the same name.
+    set(preload ${CMAKE_BINARY_DIR}/wine-preload)
+    add_custom_command(
+      OUTPUT ${preload}/lib/i386-linux-gnu/matice-wine-preload.so
+             ${preload}/lib/x86_64-linux-gnu/matice-wine-preload.so
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${preload}/lib/i386-linux-gnu
+              ${preload}/lib/x86_64-linux-gnu
+      COMMAND ${CMAKE_C_COMPILER} -m32 -O2 -fPIC -ffreestanding -c
+              ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-preload.c -o ${preload}/wine-preload.o
+      COMMAND ${CMAKE_LINKER} -m elf_i386 -shared -o
+              ${preload}/lib/i386-linux-gnu/matice-wine-preload.so ${preload}/wine-preload.o
+              /lib/i386-linux-gnu/libc.so.6
+      COMMAND ${CMAKE_C_COMPILER} -shared -o ${preload}/lib/x86_64-linux-gnu/matice-wine-preload.so
+              -x c /dev/null
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-preload.c
+      VERBATIM)
+    add_custom_target(matice_wine_preload ALL
+      DEPENDS ${preload}/lib/i386-linux-gnu/matice-wine-preload.so)
+    string(APPEND environment
+      " QEMU_SET_ENV='LD_PRELOAD=${preload}/$LIB/matice-wine-preload.so'")
+  endif()
+
+  set(loaders "'${WINE64_LOADER}'")
+  if(wine32_runs)
+    string(APPEND loaders " '${WINE32_LOADER}'")
+  endif()
+  add_test(NAME windows.wine-prefix
+    COMMAND sh -c "${environment} exec '${CMAKE_CURRENT_SOURCE_DIR}/windows/make-wine-prefix.sh' ${loaders}")
   # Clean-up, not a check: the server may have ended already.
-  add_test(NAME windows-x86_64.wine-server-stop
+  add_test(NAME windows.wine-server-stop
     COMMAND sh -c "WINEPREFIX='${prefix}' wineserver -k 2>/dev/null; exit 0")
-  set_tests_properties(windows-x86_64.wine-prefix PROPERTIES FIXTURES_SETUP wine)
-  set_tests_properties(windows-x86_64.wine-server-stop PROPERTIES FIXTURES_CLEANUP wine)
-  # Runs a Windows program in the private prefix, quiet but for its own output.
-  set(launcher ${CMAKE_BINARY_DIR}/wine-run)
-  file(WRITE ${launcher}
-    "#!/bin/sh\nWINEPREFIX='${prefix}' WINEDEBUG=-all exec '${WINE_PROGRAM}' \"$@\"\n")
-  file(CHMOD ${launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
-  gtest_discover_tests(matice_blackbox_tests
-    TEST_PREFIX "windows-x86_64."
-    EXTRA_ARGS --program=${MATICE_WINDOWS_x86_64} --launcher=${launcher}
-    PROPERTIES FIXTURES_REQUIRED wine)
-elseif(MINGW_X86_64)
-  list(APPEND windows_missing wine64 wine)
-  list(APPEND windows_not_run "the black-box tests of the x86_64 Windows build under Wine")
+  set_tests_properties(windows.wine-prefix PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(windows.wine-server-stop PROPERTIES FIXTURES_CLEANUP wine)
+
+  # Runs the black-box tests of one Windows build through its Wine loader,
+  # in the private prefix, quiet but for the program's own output.
+  function(add_wine_tests arch loader)
+    set(launcher ${CMAKE_BINARY_DIR}/wine-run-${arch})
+    file(WRITE ${launcher} "#!/bin/sh\n${environment} exec '${loader}' \"$@\"\n")
+    file(CHMOD ${launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+    gtest_discover_tests(matice_blackbox_tests
+      TEST_PREFIX "windows-${arch}."
+      EXTRA_ARGS --program=${MATICE_WINDOWS_${arch}} --launcher=${launcher}
+                 --objdump=${MATICE_OBJDUMP_${arch}}
+      PROPERTIES FIXTURES_REQUIRED wine)
+  endfunction()
+  if(MINGW_X86_64)
+    add_wine_tests(x86_64 ${WINE64_LOADER})
+  endif()
+  if(wine32_runs)
+    add_wine_tests(i686 ${WINE32_LOADER})
+  endif()
 endif()
 
-if(windows_missing)
+if(NOT WINE64_LOADER)
+  list(APPEND windows_missing wine64)
+  list(APPEND windows_not_run "the black-box tests of the Windows builds under Wine")
+endif()
+if(MINGW_I686 AND NOT wine32_runs)
+  set(why "")
+  if(NOT WINE32_LOADER)
+    list(APPEND windows_missing "wine32:i386 (after dpkg --add-architecture i386)" qemu-user)
+  else()
+    set(why " (the kernel does not run 32-bit programs: register qemu-i386 with binfmt_misc, as tests/windows/register-qemu-i386.sh does)")
+  endif()
+  list(APPEND windows_not_run "the black-box tests of the i686 Windows build under 32-bit Wine${why}")
+endif()
+
+if(windows_not_run)
   list(JOIN windows_missing " " packages)
   list(JOIN windows_not_run "; " tests)
-  set(text "missing packages: ${packages}. Not run: ${tests}. Install them with apt-get (as .ci/run does) to run them.")
+  set(text "Not run: ${tests}.")
+  if(packages)
+    set(text "missing packages: ${packages}. ${text} Install them with apt-get (as .ci/run does) to run them.")
+  endif()
   message(WARNING "${text}")
   add_test(NAME windows.not-run COMMAND ${CMAKE_COMMAND} -E echo "SKIPPED: ${text}")
   set_tests_properties(windows.not-run PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")

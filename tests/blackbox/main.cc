@@ -1,6 +1,8 @@
 // Runs the black-box tests against the program named on the command line:
-//   matice_blackbox_tests --program=PATH [--launcher=PATH] [gtest flags]
-// With a launcher (Wine), the program runs under it.
+//   matice_blackbox_tests --program=PATH [--launcher=PATH] [--objdump=PATH]
+//                         [gtest flags]
+// With a launcher (Wine), the program runs under it. The objdump is one
+// that reads the program's executable format.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +12,13 @@
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  std::string program, launcher;
+  std::string program, launcher, objdump = "objdump";
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument.starts_with("--program=")) program = argument.substr(10);
     if (argument.starts_with("--launcher=")) launcher = argument.substr(11);
+    if (argument.starts_with("--objdump=")) objdump = argument.substr(10);
   }
-  blackbox::SetProgram(program, launcher);
+  blackbox::SetProgram(program, launcher, objdump);
   return RUN_ALL_TESTS();
 }

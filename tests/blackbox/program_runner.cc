@@ -20,6 +20,7 @@ namespace {
 
 std::string Program;
 std::string Launcher;
+std::string Objdump;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -160,10 +161,16 @@ void Limit(int resource, long value) {
 
 }  // namespace
 
-void SetProgram(const std::string& program, const std::string& launcher) {
+void SetProgram(const std::string& program, const std::string& launcher,
+                const std::string& objdump) {
   Program = program;
   Launcher = launcher;
+  Objdump = objdump;
 }
+
+const std::string& LauncherPath() { return Launcher; }
+
+const std::string& ObjdumpPath() { return Objdump; }
 
 const std::string& ProgramPath() {
   if (Program.empty()) throw std::runtime_error("no program to run: give --program=PATH");

@@ -61,9 +61,13 @@ struct RunResult {
 
 RunResult RunProgram(const RunOptions& options);
 
-// The program the tests run, and the launcher that runs it (Wine), if any.
-void SetProgram(const std::string& program, const std::string& launcher);
+// The program the tests run, the launcher that runs it (Wine), if any, and
+// an objdump that reads its executable format.
+void SetProgram(const std::string& program, const std::string& launcher,
+                const std::string& objdump);
 const std::string& ProgramPath();
+const std::string& LauncherPath();
+const std::string& ObjdumpPath();
 
 // Whether the program runs under Wine, and whether calls can be traced here.
 bool UnderWine();
