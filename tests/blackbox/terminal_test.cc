@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 
 #include "blackbox/program_runner.h"
@@ -26,8 +27,9 @@ struct Terminal {
 
   // Reads until `expected` has been seen, for at most a generous while: a
   // guard against a program that hangs, not a measure of speed.
-  bool WaitFor(const std::string& expected) {
-    for (int rounds = 0; rounds < 300 && seen.find(expected) == std::string::npos; ++rounds) {
+  bool WaitFor(const std::string& expected, std::string (*shown)(const std::string&)) {
+    for (int rounds = 0; rounds < 300 && shown(seen).find(expected) == std::string::npos;
+         ++rounds) {
       pollfd ready{master, POLLIN, 0};
       if (poll(&ready, 1, 100) <= 0) continue;
       char buffer[4096];
@@ -35,7 +37,7 @@ struct Terminal {
       if (count <= 0) break;
       seen.append(buffer, static_cast<std::size_t>(count));
     }
-    return seen.find(expected) != std::string::npos;
+    return shown(seen).find(expected) != std::string::npos;
   }
 
   void Type(const std::string& keys) {
@@ -69,30 +71,60 @@ Terminal Start() {
     close(slave);
     close(terminal.master);
     const char* program = ProgramPath().c_str();
-    execl(program, program, static_cast<char*>(nullptr));
+    if (UnderWine()) {
+      const char* launcher = LauncherPath().c_str();
+      execl(launcher, launcher, program, static_cast<char*>(nullptr));
+    } else {
+      execl(program, program, static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(slave);
   return terminal;
 }
 
+// What the terminal shows of what the program wrote. Natively that is the
+// bytes themselves. Under Wine a console stands between the program and the
+// terminal and draws the screen its own way: it hides and shows the cursor
+// around every update, draws blanks at the end of what it writes as "erase,
+// then move right", ends lines as the terminal does (CR, then CR LF), and
+// echoes what the user types. Those are set aside here, so that what is
+// compared is what the program wrote, and the echoed input.
+std::string Shown(const std::string& seen) {
+  if (!UnderWine()) return seen;
+  static const std::regex cursor("\x1b\\[\\?25[lh]|\x1b\\[K");
+  static const std::regex moveRight("\x1b\\[([0-9]+)C");
+  std::string shown = std::regex_replace(seen, cursor, "");
+  for (std::smatch match; std::regex_search(shown, match, moveRight);) {
+    shown.replace(static_cast<std::size_t>(match.position(0)),
+                  static_cast<std::size_t>(match.length(0)),
+                  std::string(std::stoul(match[1]), ' '));
+  }
+  return std::regex_replace(shown, std::regex("\r\r\n"), "\r\n");
+}
+
 TEST(Terminal, PromptShowsBeforeAnythingIsTypedAndTheRunWaitsForALine) {
-  if (UnderWine()) GTEST_SKIP() << "Wine's console adds escape sequences on a terminal";
+  // Under Wine the console reads the terminal raw: Enter is CR, and it
+  // echoes the line.
+  const std::string enter = UnderWine() ? "\r" : "\n";
+  const auto echo = [](const std::string& line) { return UnderWine() ? line + "\r\n" : ""; };
   Terminal terminal = Start();
   ASSERT_GT(terminal.child, 0);
-  ASSERT_TRUE(terminal.WaitFor("Zadej rozmer matice: "));
-  EXPECT_EQ(terminal.seen, "Zadej rozmer matice: ");
+  const std::string prompt = "Zadej rozmer matice: ";
+  ASSERT_TRUE(terminal.WaitFor(prompt, Shown));
+  EXPECT_EQ(Shown(terminal.seen), prompt);
 
-  terminal.Type("4\n");
-  ASSERT_TRUE(terminal.WaitFor("Zadej rozmer matice: Zadej rozmer matice: "));
-  terminal.Type("3\n");
+  terminal.Type("4" + enter);
+  const std::string twoPrompts = prompt + echo("4") + prompt;
+  ASSERT_TRUE(terminal.WaitFor(twoPrompts, Shown));
+  terminal.Type("3" + enter);
   const std::string board = "Tisk matice\r\n  *     *\r\n     *   \r\n  *     *\r\n";
-  ASSERT_TRUE(terminal.WaitFor(board));
-  EXPECT_EQ(terminal.seen, "Zadej rozmer matice: Zadej rozmer matice: " + board);
+  ASSERT_TRUE(terminal.WaitFor(board, Shown));
+  EXPECT_EQ(Shown(terminal.seen), twoPrompts + echo("3") + board);
 
   // The board is out; the run now waits for one more line.
   EXPECT_TRUE(terminal.Running());
-  terminal.Type("anything\n");
+  terminal.Type("anything" + enter);
   EXPECT_EQ(terminal.ExitCode(), 0);
   close(terminal.master);
 }
