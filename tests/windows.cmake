@@ -28,7 +28,7 @@ function(add_windows_build arch compiler)
       -DMATICE_WERROR=${MATICE_WERROR}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${dir}/matice.exe)
+    BUILD_BYPRODUCTS ${dir}/matice.exe ${dir}/out_of_memory_at_start.exe)
   add_test(NAME windows-${arch}.imports-system-dlls-only
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check-imports.sh ${bin}/${arch}-w64-mingw32-objdump
             ${dir}/matice.exe)
@@ -62,7 +62,8 @@ endif()
 
 if(WINE64_LOADER AND (MINGW_X86_64 OR wine32_runs))
   set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
-  set(environment "WINEPREFIX='${prefix}' WINEDEBUG=-all")
+  # Wine reads file names as UTF-8 in this locale, whatever the caller's.
+  set(environment "WINEPREFIX='${prefix}' WINEDEBUG=-all LC_ALL=C.UTF-8")
   if(wine32_runs)
     # The 32-bit loader finds no wine-preloader here; a small library in its
     # place reserves the address space Wine needs kept free. The emulator
@@ -111,6 +112,7 @@ if(WINE64_LOADER AND (MINGW_X86_64 OR wine32_runs))
       TEST_PREFIX "windows-${arch}."
       EXTRA_ARGS --program=${MATICE_WINDOWS_${arch}} --launcher=${launcher}
                  --objdump=${MATICE_OBJDUMP_${arch}}
+                 --out-of-memory-at-start=${CMAKE_BINARY_DIR}/windows-${arch}/out_of_memory_at_start.exe
       PROPERTIES FIXTURES_REQUIRED wine)
   endfunction()
   if(MINGW_X86_64)

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,63 @@ std::string ReportedOffset(const std::string& err) {
   std::smatch match;
   if (!std::regex_search(err, match, std::regex(" at ([0-9A-F]{8})\\.\r\n"))) return {};
   return match[1];
+}
+
+// What a command wrote on its standard output.
+std::string OutputOf(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[65536];
+  for (std::size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    output.append(buffer, count);
+  }
+  pclose(pipe);
+  return output;
+}
+
+std::string Objdump(const std::string& options, const std::string& executable) {
+  return OutputOf(ObjdumpPath() + " " + options + " '" + executable + "'");
+}
+
+// The address an executable asks to be loaded at, as its headers give it.
+std::uint64_t PreferredLoadAddress(const std::string& executable) {
+  const std::string headers = Objdump("-p", executable);
+  std::smatch match;
+  if (std::regex_search(headers, match, std::regex("ImageBase\\s+([0-9a-fA-F]+)")) ||
+      std::regex_search(headers, match, std::regex("LOAD off\\s+0x0+ vaddr 0x([0-9a-f]+)"))) {
+    return std::stoull(match[1], nullptr, 16);
+  }
+  return 0;
+}
+
+bool Is32Bit(const std::string& executable) {
+  return std::regex_search(Objdump("-f", executable),
+                           std::regex("file format (pei-i386|elf32-i386)"));
+}
+
+// The instruction that ends where `address` begins, as objdump shows it.
+std::string InstructionBefore(const std::string& executable, std::uint64_t address) {
+  static const std::regex instruction("^ *([0-9a-f]+):\t");
+  std::istringstream lines(Objdump("-d", executable));
+  std::string previous;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, instruction)) continue;
+    if (std::stoull(match[1], nullptr, 16) == address) return previous;
+    previous = line;
+  }
+  return {};
+}
+
+// A report's code position is the address right after a call of the check.
+void ExpectPlaceOfACheck(const std::string& err) {
+  const std::string offset = ReportedOffset(err);
+  ASSERT_FALSE(offset.empty()) << err;
+  const std::uint64_t address =
+      PreferredLoadAddress(ProgramPath()) + std::stoull(offset, nullptr, 16);
+  const std::string call = InstructionBefore(ProgramPath(), address);
+  EXPECT_TRUE(std::regex_search(call, std::regex("call.*CheckIoError"))) << call;
 }
 
 struct NormalRun {
@@ -105,6 +165,7 @@ TEST(BlackBox, ArgumentsAreIgnored) {
 }
 
 TEST(BlackBox, PipeGetsThePromptOnlyAfterTheRead) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the system calls are Wine's, not the program's";
   if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
   const RunResult result = RunProgram({.input = "7\n", .traceCalls = true});
   EXPECT_EQ(result.out, Prompt + Print(7));
@@ -123,6 +184,7 @@ TEST(BlackBox, PipeGetsThePromptOnlyAfterTheRead) {
 }
 
 TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the system calls are Wine's, not the program's";
   if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
   const RunResult result = RunProgram({.input = "3\n", .out = Output::DevNull, .traceCalls = true});
   std::vector<long> writes;
@@ -134,6 +196,7 @@ TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
 }
 
 TEST(BlackBox, WidestBoardOnADeviceMakes9902Writes) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the system calls are Wine's, not the program's";
   if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
   const RunResult result =
       RunProgram({.input = "99\n", .out = Output::DevNull, .traceCalls = true});
@@ -223,6 +286,49 @@ TEST(Failure, EachCheckedStatementHasItsOwnOffset) {
   ASSERT_FALSE(atPrompt.empty());
   ASSERT_FALSE(atCell.empty());
   EXPECT_NE(atPrompt, atCell);
+}
+
+// A failed prompt, a failed cell and the input that ended in the dialogue.
+TEST(Failure, ReportShowsThePlaceOfTheCheckWithinTheExecutable) {
+  for (const RunOptions& options :
+       {RunOptions{.input = "7\n", .out = Output::DevFull},
+        RunOptions{.input = "7\n", .out = Output::BrokenPipe}, RunOptions{.input = ""}}) {
+    ExpectPlaceOfACheck(RunProgram(options).err);
+  }
+}
+
+TEST(Failure, ReportIsInTheOemCodePage) {
+  // The program's own texts are ASCII; a file name need not be.
+  const bool windows = ProgramFileName().ends_with(".exe");
+  const std::string copy = CopyOfProgram(windows ? "matic\xC3\xA9.exe" : "matic\xC3\xA9");
+  const RunResult result = RunProgram({.program = copy});
+  RemoveCopy(copy);
+  // Wine reads the file name as UTF-8 and, in its default locale, has the
+  // ANSI code page 1252 (where the letter is E9) and the OEM code page 437
+  // (where it is 82). Linux has no code pages: the name's bytes pass as
+  // they are.
+  const std::string name = UnderWine() ? "matic\x82.exe" : "matic\xC3\xA9";
+  EXPECT_EQ(result.err.substr(0, result.err.find(" at ")),
+            "Exception EInOutError in module " + name);
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST(Failure, MemoryOutBeforeTheRunIsRunError203) {
+  const std::string& program = OutOfMemoryAtStartPath();
+  if (program.empty()) GTEST_SKIP() << "no out_of_memory_at_start program was built for this run";
+  const RunResult result = RunProgram({.program = program});
+  EXPECT_EQ(result.exitCode, 203);
+  EXPECT_EQ(result.err, "");
+  std::smatch match;
+  ASSERT_TRUE(
+      std::regex_match(result.out, match, std::regex("Runtime error 203 at ([0-9A-F]{8})\r\n")))
+      << result.out;
+  // A 32-bit program shows the address itself; a 64-bit address would not
+  // fit eight digits, so there the line shows the offset in the executable.
+  const std::uint64_t shown = std::stoull(match[1], nullptr, 16);
+  const std::uint64_t address = Is32Bit(program) ? shown : PreferredLoadAddress(program) + shown;
+  const std::string call = InstructionBefore(program, address);
+  EXPECT_TRUE(std::regex_search(call, std::regex("call.*Znw"))) << call;  // operator new
 }
 
 struct EndedInput {

@@ -47,6 +47,7 @@ TEST(Hostile, WritePastTheFileSizeLimitIsAFailedWrite) {
 }
 
 TEST(Hostile, FailedReadLosesNoLine) {
+  if (UnderWine()) GTEST_SKIP() << "strace would fail Wine's reads, not the program's";
   if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
   // The first read fails without taking anything; the line that then
   // arrives is the answer to the second prompt, not the rest of the first.
@@ -57,6 +58,7 @@ TEST(Hostile, FailedReadLosesNoLine) {
 }
 
 TEST(Hostile, WriteThatTakesNothingIsAFailedWrite) {
+  if (UnderWine()) GTEST_SKIP() << "strace would fail Wine's writes, not the program's";
   if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
   // Asking again would take nothing again: the write-out fails at once.
   const RunResult result = RunProgram({.input = "1\n", .inject = "write:retval=0:when=1"});
@@ -82,26 +84,23 @@ TEST(Hostile, ReportWithoutProcIsTheSame) {
 TEST(Hostile, DeletedExecutableKeepsItsName) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to see the program start";
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("matice-deleted-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path copy = dir / ProgramFileName();
-  fs::copy_file(ProgramPath(), copy, fs::copy_options::overwrite_existing);
+  const std::string copy = CopyOfProgram(ProgramFileName());
 
   // Deleted once it runs, while it waits for input that has not come yet.
   const auto deleteOnceStarted = [&copy](pid_t child) {
     const std::string exe = "/proc/" + std::to_string(child) + "/exe";
     for (int tries = 0; tries < 1000; ++tries) {
       std::error_code error;
-      if (fs::read_symlink(exe, error) == copy) break;
+      if (std::filesystem::read_symlink(exe, error) == copy) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    fs::remove(copy);
+    std::filesystem::remove(copy);
   };
   const RunResult normal = RunProgram({});
-  const RunResult deleted = RunProgram({.program = copy.string(), .onStart = deleteOnceStarted});
-  fs::remove_all(dir);
-  EXPECT_FALSE(fs::exists(copy));
+  const RunResult deleted = RunProgram({.program = copy, .onStart = deleteOnceStarted});
+  const bool stillThere = std::filesystem::exists(copy);
+  RemoveCopy(copy);
+  EXPECT_FALSE(stillThere);
   EXPECT_EQ(deleted.err, normal.err);
   EXPECT_EQ(deleted.exitCode, 1);
 }

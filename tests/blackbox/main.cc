@@ -1,8 +1,9 @@
 // Runs the black-box tests against the program named on the command line:
 //   matice_blackbox_tests --program=PATH [--launcher=PATH] [--objdump=PATH]
-//                         [gtest flags]
+//                         [--out-of-memory-at-start=PATH] [gtest flags]
 // With a launcher (Wine), the program runs under it. The objdump is one
-// that reads the program's executable format.
+// that reads the program's executable format; the last program is the
+// program's parts running out of memory before the run, built alike.
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,14 @@
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  std::string program, launcher, objdump = "objdump";
+  std::string program, launcher, objdump = "objdump", outOfMemory;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument.starts_with("--program=")) program = argument.substr(10);
     if (argument.starts_with("--launcher=")) launcher = argument.substr(11);
     if (argument.starts_with("--objdump=")) objdump = argument.substr(10);
+    if (argument.starts_with("--out-of-memory-at-start=")) outOfMemory = argument.substr(25);
   }
-  blackbox::SetProgram(program, launcher, objdump);
+  blackbox::SetProgram(program, launcher, objdump, outOfMemory);
   return RUN_ALL_TESTS();
 }

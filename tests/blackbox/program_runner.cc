@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,6 +22,7 @@ namespace {
 std::string Program;
 std::string Launcher;
 std::string Objdump;
+std::string OutOfMemoryAtStart;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -161,16 +163,32 @@ void Limit(int resource, long value) {
 
 }  // namespace
 
-void SetProgram(const std::string& program, const std::string& launcher,
-                const std::string& objdump) {
+void SetProgram(const std::string& program, const std::string& launcher, const std::string& objdump,
+                const std::string& outOfMemoryAtStart) {
   Program = program;
   Launcher = launcher;
   Objdump = objdump;
+  OutOfMemoryAtStart = outOfMemoryAtStart;
 }
 
 const std::string& LauncherPath() { return Launcher; }
 
 const std::string& ObjdumpPath() { return Objdump; }
+
+const std::string& OutOfMemoryAtStartPath() { return OutOfMemoryAtStart; }
+
+std::string CopyOfProgram(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  const fs::path dir = TempPath("copy");
+  fs::create_directories(dir);
+  const fs::path copy = dir / fileName;
+  fs::copy_file(ProgramPath(), copy, fs::copy_options::overwrite_existing);
+  return copy.string();
+}
+
+void RemoveCopy(const std::string& copy) {
+  std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
+}
 
 const std::string& ProgramPath() {
   if (Program.empty()) throw std::runtime_error("no program to run: give --program=PATH");

@@ -61,13 +61,20 @@ struct RunResult {
 
 RunResult RunProgram(const RunOptions& options);
 
-// The program the tests run, the launcher that runs it (Wine), if any, and
-// an objdump that reads its executable format.
-void SetProgram(const std::string& program, const std::string& launcher,
-                const std::string& objdump);
+// The program the tests run, the launcher that runs it (Wine), if any, an
+// objdump that reads its executable format, and the program's parts built
+// to run out of memory before the run (empty when there is none).
+void SetProgram(const std::string& program, const std::string& launcher, const std::string& objdump,
+                const std::string& outOfMemoryAtStart);
 const std::string& ProgramPath();
 const std::string& LauncherPath();
 const std::string& ObjdumpPath();
+const std::string& OutOfMemoryAtStartPath();
+
+// A copy of the program under another file name, in a folder of its own
+// that goes when the copy does (RemoveCopy).
+std::string CopyOfProgram(const std::string& fileName);
+void RemoveCopy(const std::string& copy);
 
 // Whether the program runs under Wine, and whether calls can be traced here.
 bool UnderWine();
