@@ -62,9 +62,11 @@ lint: build
 	  --inline-suppr --quiet -I src src
 	clang-format --dry-run -Werror $$(git ls-files '*.cc' '*.h' '*.c')
 
-# Whole-process timings against the reference, then the print path alone.
+# Whole-process timings against the reference, their instruction counts,
+# then the print path alone.
 bench: build
 	./$(BUILD_DIR)/bench/matice_bench ./$(BUILD_DIR)/matice ./$(BUILD_DIR)/bench/matice_reference 500
+	bench/instruction-ratios.sh ./$(BUILD_DIR)/matice ./$(BUILD_DIR)/bench/matice_reference
 	@if [ -x ./$(BUILD_DIR)/bench/print_benchmark ]; then ./$(BUILD_DIR)/bench/print_benchmark; \
 	else echo "print_benchmark not built: Google Benchmark (libbenchmark-dev) is missing"; fi
 

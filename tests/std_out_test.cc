@@ -69,6 +69,32 @@ TEST_F(StdOutTest, FieldWidthGivesBlanksBeforeTheCharacter) {
   }
 }
 
+TEST_F(StdOutTest, FieldsKeepTheirBytesWhereverTheBufferFills) {
+  // Cells of several widths and characters, starting at every position up
+  // to the buffer's end: the bytes come out whole and in order, in pieces
+  // of exactly 128.
+  for (const std::int32_t width : {1, 3, 5, 6}) {
+    for (std::size_t start = 100; start < 128; ++start) {
+      fake::Reset();
+      Fake.output.kind = platform::HandleKind::Pipe;
+      WriteBytes(std::string(start, 'a'));
+      std::string expected(start, 'a');
+      // The fake's code page lacks the accented letter: it becomes '?'.
+      for (const auto& [character, byte] : {std::pair{u'*', '*'}, std::pair{u' ', ' '},
+                                            std::pair{u'\u00E9', '?'}, std::pair{u'x', 'x'}}) {
+        WriteCharInField(StdOut, character, width);
+        FlushAfterWrite(StdOut);
+        expected += std::string(static_cast<std::size_t>(width - 1), ' ') + byte;
+      }
+      FlushHeld(StdOut);
+      EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), expected) << width << " " << start;
+      Sizes sizes = Fake.WriteSizes(fake::OutputHandle);
+      sizes.pop_back();  // what the flush wrote out
+      EXPECT_EQ(sizes, Sizes(sizes.size(), 128u)) << width << " " << start;
+    }
+  }
+}
+
 TEST_F(StdOutTest, MissingHandleGives105AndIsTriedAgain) {
   Fake.output.present = false;
   WriteText(StdOut, u"Zadej rozmer matice: ");

@@ -1,6 +1,7 @@
 #include "console/std_out.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "console/code_page.h"
@@ -30,6 +31,8 @@ bool Open(OutputStream& stream) {
   return true;
 }
 
+std::size_t Room(const OutputStream& stream) { return stream.HoldBuffer.size() - stream.held; }
+
 bool WriteOut(OutputStream& stream) {
   const std::int32_t code = WriteHeld(stream);
   if (code != 0) PendingIoError = code;
@@ -41,7 +44,7 @@ bool WriteOut(OutputStream& stream) {
 bool Append(OutputStream& stream, const char* bytes, std::size_t count) {
   if (!stream.open && !Open(stream)) return false;
   for (;;) {
-    const std::size_t room = stream.HoldBuffer.size() - stream.held;
+    const std::size_t room = Room(stream);
     if (count < room) {
       std::copy_n(bytes, count, stream.HoldBuffer.data() + stream.held);
       stream.held += static_cast<std::uint32_t>(count);
@@ -55,12 +58,60 @@ bool Append(OutputStream& stream, const char* bytes, std::size_t count) {
   }
 }
 
+// A short run of bytes, at most this many, that fits the buffer's room is
+// appended with a copy of fixed size while the room allows one: the bytes
+// copied beyond the run lie past what is held, and the next append writes
+// over them. A cell is such a run, so printing one costs little more than
+// its bytes.
+constexpr std::size_t ShortRun = 8;
+using ShortRunBytes = std::array<char, ShortRun>;
+
+// Appends the first `count` bytes of the run; `count` is less than the room.
+void AppendShortRun(OutputStream& stream, const ShortRunBytes& run, std::size_t count) {
+  char* const at = stream.HoldBuffer.data() + stream.held;
+  if (Room(stream) > ShortRun) {
+    std::memcpy(at, run.data(), ShortRun);
+  } else {
+    std::copy_n(run.data(), count, at);
+  }
+  stream.held += static_cast<std::uint32_t>(count);
+}
+
 // Text is converted a piece at a time into a buffer on the stack, so that
 // writing needs no memory of its own.
 constexpr std::size_t PieceUnits = 32;
 constexpr std::size_t BytesPerUnit = 4;
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// Converts text to bytes in the stream code page. Every ANSI code page keeps
+// the ASCII characters as they are, so text that is all ASCII (all the text
+// the program writes) becomes its own code units without asking the system.
+std::size_t ToStreamBytes(std::u16string_view text, std::span<char> bytes) {
+  std::size_t count = 0;
+  for (const char16_t unit : text) {
+    if (unit >= 0x80) return platform::TextToBytes(StreamCodePage, text, bytes);
+    bytes[count++] = static_cast<char>(unit);
+  }
+  return count;
+}
+
+// The blanks in pieces, then the bytes of the character, in any case.
+[[gnu::noinline]] void AppendBlanksThenBytes(OutputStream& stream, std::size_t blanks,
+                                             const char* bytes, std::size_t count) {
+  static constexpr std::array<char, 64> Blanks = [] {
+    std::array<char, 64> run{};
+    run.fill(' ');
+    return run;
+  }();
+  while (blanks > 0) {
+    const std::size_t piece = std::min(blanks, Blanks.size());
+    Append(stream, Blanks.data(), piece);
+    blanks -= piece;
+    if (blanks > 0 && PendingIoError != 0) break;
+  }
+  Append(stream, bytes, count);
+}
 
 }  // namespace
 
@@ -69,29 +120,34 @@ void WriteText(OutputStream& stream, std::u16string_view text) {
     std::size_t units = std::min(text.size(), PieceUnits);
     if (units < text.size() && IsHighSurrogate(text[units - 1])) --units;
     std::array<char, PieceUnits * BytesPerUnit> bytes;
-    const std::size_t count = platform::TextToBytes(StreamCodePage, text.substr(0, units), bytes);
+    const std::size_t count = ToStreamBytes(text.substr(0, units), bytes);
     if (!Append(stream, bytes.data(), count)) return;
     text.remove_prefix(units);
   } while (!text.empty());
 }
 
 void WriteCharInField(OutputStream& stream, char16_t character, std::int32_t width) {
-  static constexpr std::array<char, 64> Blanks = [] {
-    std::array<char, 64> blanks{};
-    blanks.fill(' ');
-    return blanks;
-  }();
-  std::int32_t blanks = width - 1;
-  while (blanks > 0) {
-    const std::int32_t piece = std::min<std::int32_t>(blanks, Blanks.size());
-    Append(stream, Blanks.data(), static_cast<std::size_t>(piece));
-    blanks -= piece;
-    if (blanks > 0 && PendingIoError != 0) break;
+  const std::size_t blanks = width > 1 ? static_cast<std::size_t>(width - 1) : 0;
+  const std::u16string_view text(&character, 1);
+  // A narrow field is put together whole, and goes in at once when no
+  // write-out can fall inside it.
+  if (stream.open && blanks + BytesPerUnit <= ShortRun) {
+    ShortRunBytes field;
+    field.fill(' ');
+    const std::size_t count = ToStreamBytes(text, std::span(field).subspan(blanks));
+    if (blanks + count < Room(stream)) {
+      AppendShortRun(stream, field, blanks + count);
+      return;
+    }
+    // The buffer fills inside the field: should that write-out fail, the
+    // character still goes into the emptied buffer.
+    Append(stream, field.data(), blanks);
+    Append(stream, field.data() + blanks, count);
+    return;
   }
   std::array<char, BytesPerUnit> bytes;
-  const std::size_t count =
-      platform::TextToBytes(StreamCodePage, std::u16string_view(&character, 1), bytes);
-  Append(stream, bytes.data(), count);
+  const std::size_t count = ToStreamBytes(text, bytes);
+  AppendBlanksThenBytes(stream, blanks, bytes.data(), count);
 }
 
 void WriteLineEnd(OutputStream& stream) {
@@ -100,7 +156,7 @@ void WriteLineEnd(OutputStream& stream) {
 }
 
 void FlushAfterWrite(OutputStream& stream) {
-  if (stream.open && stream.writeOutEachStatement) WriteOut(stream);
+  if (stream.writeOutEachStatement) WriteOut(stream);
 }
 
 void FlushHeld(OutputStream& stream) {
@@ -122,4 +178,5 @@ void CloseOutput(OutputStream& stream) {
   }
   WriteOut(stream);
   stream.open = false;
+  stream.writeOutEachStatement = false;
 }

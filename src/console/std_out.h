@@ -14,7 +14,7 @@ struct OutputStream {
   platform::StandardStream which;
   bool open = false;
   platform::Handle handle = 0;
-  bool writeOutEachStatement = false;  // the handle is a character device
+  bool writeOutEachStatement = false;  // open, on a character device
   std::array<char, 128> HoldBuffer{};
   std::uint32_t held = 0;
 };

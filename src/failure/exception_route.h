@@ -9,8 +9,11 @@
 void SetUpExceptionRoute();
 void RemoveExceptionRoute();
 
-// Raises the failure of a checked statement with its I/O error code.
-[[noreturn]] void RaiseInOutError(std::int32_t code, const void* position);
+// Raises the failure of a checked statement with its I/O error code. Kept
+// out of line, so that a check that finds nothing pending costs a test and
+// a return.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseInOutError(std::int32_t code,
+                                                            const void* position);
 
 // Reports memory that ran out at `position`: the one EOutOfMemory while the
 // route is set up, run-time error 203 otherwise.
