@@ -147,6 +147,7 @@ bool ModuleOfAddress(const void*, std::span<char16_t> path, std::size_t& pathLen
   // it still names the file after the file has been deleted. A path longer
   // than `path` keeps its end, where the file name is.
   loadAddress = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel's vector gives it as a number
   const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   const std::string_view name = started == nullptr ? std::string_view() : started;
   const std::size_t kept = std::min(name.size(), path.size());

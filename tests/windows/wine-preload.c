@@ -11,13 +11,13 @@ typedef unsigned int size_t;
 /* What the loader reads from wine_main_preload_info: areas already
  * reserved, ended by one of size 0. */
 struct wine_preload_info {
-  void *addr;
+  void* addr;
   size_t size;
 };
 
-extern const struct wine_preload_info *wine_main_preload_info __attribute__((weak));
+extern const struct wine_preload_info* wine_main_preload_info __attribute__((weak));
 
-void *mmap(void *address, size_t length, int protection, int flags, int descriptor, long offset);
+void* mmap(void* address, size_t length, int protection, int flags, int descriptor, long offset);
 
 enum {
   PROT_NONE = 0,
@@ -28,14 +28,14 @@ enum {
 };
 
 static struct wine_preload_info reserved[2] = {
-    {(void *)0x7ffe0000u, 0xffff0000u - 0x7ffe0000u},
+    {(void*)0x7ffe0000u, 0xffff0000u - 0x7ffe0000u},
     {0, 0},
 };
 
 __attribute__((constructor)) static void ReserveUpperHalf(void) {
   /* Any other 32-bit program that inherits the preload is left alone. */
   if (&wine_main_preload_info == 0) return;
-  void *area = mmap(reserved[0].addr, reserved[0].size, PROT_NONE,
+  void* area = mmap(reserved[0].addr, reserved[0].size, PROT_NONE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
   if (area != reserved[0].addr) return;
   wine_main_preload_info = reserved;
