@@ -10,38 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "blackbox/expected_output.h"
 #include "blackbox/program_runner.h"
 
 namespace blackbox {
 namespace {
-
-const std::string Prompt = "Zadej rozmer matice: ";
-
-// The print of a board of the size: the title line, then the rows.
-std::string Print(int size) {
-  std::string print = "Tisk matice\r\n";
-  for (int row = 1; row <= size; ++row) {
-    for (int column = 1; column <= size; ++column) print += (row + column) % 2 == 0 ? "  *" : "   ";
-    print += "\r\n";
-  }
-  return print;
-}
-
-std::string Prompts(int count) {
-  std::string prompts;
-  for (int i = 0; i < count; ++i) prompts += Prompt;
-  return prompts;
-}
-
-// The report of a failed check: two lines and an empty one.
-std::string ReportPattern(const std::string& message) {
-  return "Exception EInOutError in module " + ProgramFileName() + " at [0-9A-F]{8}\\.\r\n" +
-         message + "\r\n\r\n";
-}
-
-void ExpectReport(const std::string& err, const std::string& message) {
-  EXPECT_TRUE(std::regex_match(err, std::regex(ReportPattern(message)))) << err;
-}
 
 // The message of a write to a pipe whose reader has gone: ERROR_NO_DATA on
 // Windows and on Linux alike; Wine gives ERROR_PIPE_NOT_CONNECTED.
@@ -318,7 +291,10 @@ TEST(Failure, MemoryOutBeforeTheRunIsRunError203) {
   if (program.empty()) GTEST_SKIP() << "no out_of_memory_at_start program was built for this run";
   const RunResult result = RunProgram({.program = program});
   EXPECT_EQ(result.exitCode, 203);
-  EXPECT_EQ(result.err, "");
+  // The sanitizers' allocator tells of the refused request itself.
+  if (!ProgramIsSanitized()) {
+    EXPECT_EQ(result.err, "");
+  }
   std::smatch match;
   ASSERT_TRUE(
       std::regex_match(result.out, match, std::regex("Runtime error 203 at ([0-9A-F]{8})\r\n")))

@@ -10,31 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 
+#include "blackbox/expected_output.h"
 #include "blackbox/program_runner.h"
 
 namespace blackbox {
 namespace {
-
-const std::string Prompt = "Zadej rozmer matice: ";
-
-std::string Print(int size) {
-  std::string print = "Tisk matice\r\n";
-  for (int row = 1; row <= size; ++row) {
-    for (int column = 1; column <= size; ++column) print += (row + column) % 2 == 0 ? "  *" : "   ";
-    print += "\r\n";
-  }
-  return print;
-}
-
-void ExpectReport(const std::string& err, const std::string& message) {
-  const std::string pattern = "Exception EInOutError in module " + ProgramFileName() +
-                              " at [0-9A-F]{8}\\.\r\n" + message + "\r\n\r\n";
-  EXPECT_TRUE(std::regex_match(err, std::regex(pattern))) << err;
-}
 
 TEST(Hostile, WritePastTheFileSizeLimitIsAFailedWrite) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the limit would bind Wine's own files as well";
@@ -49,9 +32,12 @@ TEST(Hostile, WritePastTheFileSizeLimitIsAFailedWrite) {
 TEST(Hostile, FailedReadLosesNoLine) {
   if (UnderWine()) GTEST_SKIP() << "strace would fail Wine's reads, not the program's";
   if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
-  // The first read fails without taking anything; the line that then
-  // arrives is the answer to the second prompt, not the rest of the first.
-  const RunResult result = RunProgram({.input = "7\n\n", .inject = "read:error=EIO:when=1"});
+  // The first read of the input fails without taking anything; the line
+  // that then arrives is the answer to the second prompt, not the rest of
+  // the first. (A program linked to shared libraries reads those first.)
+  const int before = RunProgram({.input = "7\n\n", .traceCalls = true}).readsBeforeInput;
+  const RunResult result =
+      RunProgram({.input = "7\n\n", .inject = "read:error=EIO:when=" + std::to_string(before + 1)});
   EXPECT_EQ(result.out, Prompt + Prompt + Print(7));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
@@ -70,6 +56,7 @@ TEST(Hostile, WriteThatTakesNothingIsAFailedWrite) {
 
 TEST(Hostile, ReportWithoutProcIsTheSame) {
   if (UnderWine()) GTEST_SKIP() << "Wine itself needs /proc";
+  if (ProgramIsSanitized()) GTEST_SKIP() << "the sanitizers' run-time needs /proc itself";
   if (std::system("unshare -m sh -c 'umount -l /proc' >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "this machine cannot unmount /proc in a private mount namespace (unshare -m)";
   }

@@ -1,6 +1,7 @@
 // Runs the black-box tests against the program named on the command line:
 //   matice_blackbox_tests --program=PATH [--launcher=PATH] [--objdump=PATH]
-//                         [--out-of-memory-at-start=PATH] [gtest flags]
+//                         [--out-of-memory-at-start=PATH] [--sanitized]
+//                         [gtest flags]
 // With a launcher (Wine), the program runs under it. The objdump is one
 // that reads the program's executable format; the last program is the
 // program's parts running out of memory before the run, built alike.
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     if (argument.starts_with("--launcher=")) launcher = argument.substr(11);
     if (argument.starts_with("--objdump=")) objdump = argument.substr(10);
     if (argument.starts_with("--out-of-memory-at-start=")) outOfMemory = argument.substr(25);
+    if (argument == "--sanitized") blackbox::SetSanitized(true);
   }
   blackbox::SetProgram(program, launcher, objdump, outOfMemory);
   return RUN_ALL_TESTS();

@@ -23,6 +23,7 @@ std::string Program;
 std::string Launcher;
 std::string Objdump;
 std::string OutOfMemoryAtStart;
+bool Sanitized = false;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -116,6 +117,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // Lines such as: write(1, "Zadej"..., 21) = 21   or   read(0, "", 128) = 0
+// on any descriptor.
 std::vector<SystemCall> ParseTrace(const std::string& trace) {
   static const std::regex line(R"(^(read|write)\((\d+), .*, (\d+)\) += (-?\d+))");
   std::vector<SystemCall> calls;
@@ -124,7 +126,6 @@ std::vector<SystemCall> ParseTrace(const std::string& trace) {
     std::smatch match;
     if (!std::regex_search(text, match, line)) continue;
     const int descriptor = std::stoi(match[2]);
-    if (descriptor > 2) continue;
     calls.push_back({match[1], descriptor, std::stol(match[3]), std::stol(match[4])});
   }
   return calls;
@@ -170,6 +171,10 @@ void SetProgram(const std::string& program, const std::string& launcher, const s
   Objdump = objdump;
   OutOfMemoryAtStart = outOfMemoryAtStart;
 }
+
+void SetSanitized(bool sanitized) { Sanitized = sanitized; }
+
+bool ProgramIsSanitized() { return Sanitized; }
 
 const std::string& LauncherPath() { return Launcher; }
 
@@ -307,7 +312,14 @@ RunResult RunProgram(const RunOptions& options) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (options.out == Output::File) result.out = ReadFile(outPath);
-  if (options.traceCalls || !options.inject.empty()) result.calls = ParseTrace(ReadFile(tracePath));
+  if (options.traceCalls || !options.inject.empty()) {
+    bool inputRead = false;
+    for (const SystemCall& call : ParseTrace(ReadFile(tracePath))) {
+      inputRead = inputRead || (call.name == "read" && call.descriptor == 0);
+      if (!inputRead && call.name == "read") ++result.readsBeforeInput;
+      if (call.descriptor <= 2) result.calls.push_back(call);
+    }
+  }
   if (UnderWine()) {
     result.err = WithoutWineLines(result.err);
     if (options.err == Errors::SameAsOutput) result.out = WithoutWineLines(result.out);

@@ -54,9 +54,10 @@ struct RunResult {
   std::string out;  // standard output (and standard error with SameAsOutput)
   std::string err;
   int exitCode = -1;
-  int signal = 0;    // the signal that ended the program, if one did
-  long peakKiB = 0;  // the most memory the program (or its launcher) held
-  std::vector<SystemCall> calls;
+  int signal = 0;                 // the signal that ended the program, if one did
+  long peakKiB = 0;               // the most memory the program (or its launcher) held
+  std::vector<SystemCall> calls;  // on descriptors 0 to 2
+  int readsBeforeInput = 0;       // reads of other files (the loader's) before
 };
 
 RunResult RunProgram(const RunOptions& options);
@@ -70,6 +71,11 @@ const std::string& ProgramPath();
 const std::string& LauncherPath();
 const std::string& ObjdumpPath();
 const std::string& OutOfMemoryAtStartPath();
+
+// Whether the program was built with the sanitizers, whose run-time writes
+// warnings of its own on standard error.
+void SetSanitized(bool sanitized);
+bool ProgramIsSanitized();
 
 // A copy of the program under another file name, in a folder of its own
 // that goes when the copy does (RemoveCopy).
