@@ -55,9 +55,10 @@ package: build
 
 # clang-tidy (on this system's sources; the Windows layer is checked by its
 # cross build, which treats warnings as errors), cppcheck and the format.
+# clang does not know one of GCC's link-time optimisation flags.
 LINT_SOURCES = $(filter-out %-win32.cc,$(wildcard src/*/*.cc))
 lint: build
-	clang-tidy -p $(BUILD_DIR) --quiet $(LINT_SOURCES)
+	clang-tidy -p $(BUILD_DIR) --quiet --extra-arg=-Wno-ignored-optimization-argument $(LINT_SOURCES)
 	cppcheck --enable=warning,performance,portability,style --std=c++20 --error-exitcode=1 \
 	  --inline-suppr --quiet -I src src
 	clang-format --dry-run -Werror $$(git ls-files '*.cc' '*.h' '*.c')
