@@ -68,12 +68,11 @@ using ShortRunBytes = std::array<char, ShortRun>;
 
 // Appends the first `count` bytes of the run; `count` is less than the room.
 void AppendShortRun(OutputStream& stream, const ShortRunBytes& run, std::size_t count) {
-  char* const at = stream.HoldBuffer.data() + stream.held;
-  if (Room(stream) > ShortRun) {
-    std::memcpy(at, run.data(), ShortRun);
-  } else {
-    std::copy_n(run.data(), count, at);
+  if (Room(stream) <= ShortRun) {
+    Append(stream, run.data(), count);
+    return;
   }
+  std::memcpy(stream.HoldBuffer.data() + stream.held, run.data(), ShortRun);
   stream.held += static_cast<std::uint32_t>(count);
 }
 
