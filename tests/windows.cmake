@@ -1,7 +1,8 @@
 # The Windows programs, cross-compiled from the same source with MinGW-w64,
 # each checked for its imports and run through the black-box tests under
 # Wine: x86_64 by the 64-bit Wine loader, and i686, the 32-bit target, by
-# 32-bit Wine, which this kernel runs under the qemu-i386 emulator.
+# 32-bit Wine, run by the kernel itself or, where it cannot, under the
+# qemu-i386 emulator.
 
 include(ExternalProject)
 
@@ -49,8 +50,8 @@ else()
   list(APPEND windows_not_run "the i686 Windows build and its tests under Wine")
 endif()
 
-# 32-bit Wine runs only where the kernel hands 32-bit programs to qemu-i386
-# (binfmt_misc); the Wine loader's own version answer tells.
+# 32-bit Wine runs where the kernel runs 32-bit programs, itself or through
+# qemu-i386 (binfmt_misc); the Wine loader's own version answer tells.
 set(wine32_runs FALSE)
 if(MINGW_I686 AND WINE32_LOADER)
   execute_process(COMMAND ${WINE32_LOADER} --version TIMEOUT 60

@@ -138,8 +138,7 @@ TEST(BlackBox, ArgumentsAreIgnored) {
 }
 
 TEST(BlackBox, PipeGetsThePromptOnlyAfterTheRead) {
-  if (UnderWine()) GTEST_SKIP() << "under Wine the system calls are Wine's, not the program's";
-  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const RunResult result = RunProgram({.input = "7\n", .traceCalls = true});
   EXPECT_EQ(result.out, Prompt + Print(7));
   ASSERT_EQ(result.calls.size(), 4u);
@@ -157,8 +156,7 @@ TEST(BlackBox, PipeGetsThePromptOnlyAfterTheRead) {
 }
 
 TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
-  if (UnderWine()) GTEST_SKIP() << "under Wine the system calls are Wine's, not the program's";
-  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const RunResult result = RunProgram({.input = "3\n", .out = Output::DevNull, .traceCalls = true});
   std::vector<long> writes;
   for (const SystemCall& call : result.calls) {
@@ -169,8 +167,7 @@ TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
 }
 
 TEST(BlackBox, WidestBoardOnADeviceMakes9902Writes) {
-  if (UnderWine()) GTEST_SKIP() << "under Wine the system calls are Wine's, not the program's";
-  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const RunResult result =
       RunProgram({.input = "99\n", .out = Output::DevNull, .traceCalls = true});
   std::size_t writes = 0;

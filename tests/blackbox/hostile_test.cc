@@ -30,8 +30,7 @@ TEST(Hostile, WritePastTheFileSizeLimitIsAFailedWrite) {
 }
 
 TEST(Hostile, FailedReadLosesNoLine) {
-  if (UnderWine()) GTEST_SKIP() << "strace would fail Wine's reads, not the program's";
-  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   // The first read of the input fails without taking anything; the line
   // that then arrives is the answer to the second prompt, not the rest of
   // the first. (A program linked to shared libraries reads those first.)
@@ -44,8 +43,7 @@ TEST(Hostile, FailedReadLosesNoLine) {
 }
 
 TEST(Hostile, WriteThatTakesNothingIsAFailedWrite) {
-  if (UnderWine()) GTEST_SKIP() << "strace would fail Wine's writes, not the program's";
-  if (!CanTraceCalls()) GTEST_SKIP() << "strace cannot run here";
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   // Asking again would take nothing again: the write-out fails at once.
   const RunResult result = RunProgram({.input = "1\n", .inject = "write:retval=0:when=1"});
   EXPECT_EQ(result.signal, 0);

@@ -202,11 +202,13 @@ const std::string& ProgramPath() {
 
 bool UnderWine() { return !Launcher.empty(); }
 
-bool CanTraceCalls() {
-  static const bool can =
-      !UnderWine() && std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
-  return can;
+std::string WhyCallsCannotBeTraced() {
+  if (UnderWine()) return "under Wine the system calls are Wine's, not the program's";
+  static const bool strace = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+  return strace ? std::string() : "strace cannot run here";
 }
+
+bool CanTraceCalls() { return WhyCallsCannotBeTraced().empty(); }
 
 std::string ProgramFileName() {
   const std::string path = ProgramPath();

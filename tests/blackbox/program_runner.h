@@ -82,9 +82,11 @@ bool ProgramIsSanitized();
 std::string CopyOfProgram(const std::string& fileName);
 void RemoveCopy(const std::string& copy);
 
-// Whether the program runs under Wine, and whether calls can be traced here.
+// Whether the program runs under Wine, and whether its system calls can be
+// traced (and faults injected into them) here; if not, why.
 bool UnderWine();
 bool CanTraceCalls();
+std::string WhyCallsCannotBeTraced();
 
 // The name of the program's executable file, as its reports show it.
 std::string ProgramFileName();
