@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 
-#include "failure/exception_route.h"
 #include "failure/exceptions.h"
 #include "fake/platform-fake.h"
 
@@ -32,23 +31,15 @@ TEST_F(MemoryTest, OrdinaryAllocationsSucceed) {
   ::operator delete[](Kept);
 }
 
-TEST_F(MemoryTest, FailedAllocationRaisesTheOneOutOfMemory) {
+TEST_F(MemoryTest, FailedAllocationIsReportedAsTheOneOutOfMemory) {
   SetUpExceptionRoute();
-  Exception* raised = nullptr;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      Kept = ::operator new(Impossible);
-    } catch (Exception* failure) {
-      if (raised != nullptr) {
-        EXPECT_EQ(failure, raised);
-      }
-      raised = failure;
-    }
-  }
-  ASSERT_NE(raised, nullptr);
-  EXPECT_EQ(raised->ClassName(), u"EOutOfMemory");
-  EXPECT_EQ(raised->Message(), u"Out of memory");
-  EXPECT_NE(raised->Position(), nullptr);
+  const EOutOfMemory* instance = OutOfMemory();
+  EXPECT_EQ(fake::ExitCodeOf([] { Kept = ::operator new(Impossible); }), 1);
+  EXPECT_EQ(fake::ReportedMessage(), "Out of memory");
+  EXPECT_TRUE(Fake.WrittenTo(fake::ErrorHandle).starts_with("Exception EOutOfMemory in module "));
+  ASSERT_EQ(Fake.positionsAsked.size(), 1u);
+  EXPECT_NE(Fake.positionsAsked[0], nullptr);
+  EXPECT_EQ(Fake.positionsAsked[0], instance->Position());
 }
 
 TEST_F(MemoryTest, FailedArrayAllocationDuringStartUpIsRunError203) {

@@ -15,23 +15,22 @@ std::u16string Widened(std::string_view bytes) { return {bytes.begin(), bytes.en
 TEST(ModuleOfAddress, NamesThePathTheProgramWasStartedBy) {
   const std::string_view started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   std::array<char16_t, 4096> path;
-  std::size_t length = 0;
-  std::uintptr_t loadAddress = 0;
   const auto* code = reinterpret_cast<const void*>(&platform::Exit);
-  ASSERT_TRUE(platform::ModuleOfAddress(code, path, length, loadAddress));
-  EXPECT_EQ(std::u16string_view(path.data(), length), Widened(started));
-  EXPECT_NE(loadAddress, 0u);
-  EXPECT_LT(loadAddress, reinterpret_cast<std::uintptr_t>(code));
+  const platform::Module module = platform::ModuleOfAddress(code, path);
+  ASSERT_TRUE(module.found);
+  EXPECT_EQ(std::u16string_view(path.data(), module.pathLength), Widened(started));
+  EXPECT_NE(module.loadAddress, 0u);
+  EXPECT_LT(module.loadAddress, reinterpret_cast<std::uintptr_t>(code));
 }
 
 TEST(ModuleOfAddress, PathLongerThanTheBufferKeepsItsFileName) {
   const std::string_view started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   std::array<char16_t, 8> path;
-  std::size_t length = 0;
-  std::uintptr_t loadAddress = 0;
-  ASSERT_TRUE(platform::ModuleOfAddress(&path, path, length, loadAddress));
+  const platform::Module module = platform::ModuleOfAddress(&path, path);
+  ASSERT_TRUE(module.found);
   ASSERT_GT(started.size(), path.size());
-  EXPECT_EQ(std::u16string_view(path.data(), length), Widened(started.substr(started.size() - 8)));
+  EXPECT_EQ(std::u16string_view(path.data(), module.pathLength),
+            Widened(started.substr(started.size() - 8)));
 }
 
 }  // namespace

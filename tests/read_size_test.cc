@@ -7,7 +7,6 @@
 
 #include "console/io_error.h"
 #include "console/std_in.h"
-#include "failure/exceptions.h"
 #include "fake/platform-fake.h"
 
 namespace {
@@ -18,7 +17,7 @@ constexpr std::u16string_view Prompt = u"Zadej rozmer matice: ";
 
 struct Outcome {
   std::int32_t size = 0;   // when the dialogue returned
-  std::u16string failure;  // the message when it raised instead
+  std::u16string failure;  // the message of the report that ended the run instead
   std::size_t prompts = 0;
 };
 
@@ -26,10 +25,9 @@ struct Outcome {
 Outcome Dialogue() {
   Fake.output.kind = platform::HandleKind::Character;
   Outcome outcome;
-  try {
-    ReadSize(outcome.size, Prompt);
-  } catch (Exception* failure) {
-    outcome.failure = failure->Message();
+  if (fake::ExitCodeOf([&] { ReadSize(outcome.size, Prompt); })) {
+    const std::string message = fake::ReportedMessage();
+    outcome.failure.assign(message.begin(), message.end());
   }
   const std::string written = Fake.WrittenTo(fake::OutputHandle);
   for (std::size_t at = written.find("Zadej rozmer matice: "); at != std::string::npos;
@@ -38,6 +36,15 @@ Outcome Dialogue() {
   }
   EXPECT_EQ(written.size(), outcome.prompts * Prompt.size());
   return outcome;
+}
+
+// The bytes each read from standard input delivered, in order.
+std::vector<std::string> ReadsMade() {
+  std::vector<std::string> reads;
+  for (const fake::Call& call : Fake.calls) {
+    if (call.kind == fake::Call::Read) reads.push_back(call.bytes);
+  }
+  return reads;
 }
 
 struct DialogueCase {
@@ -62,9 +69,9 @@ TEST_P(ReadSizeTest, AsksUntilANumberFrom1To99) {
   EXPECT_EQ(outcome.failure, c.failure);
   if (c.failure.empty()) {
     EXPECT_EQ(outcome.size, c.size);
+    EXPECT_EQ(PendingIoError, 0);
   }
   EXPECT_EQ(outcome.prompts, c.prompts);
-  EXPECT_EQ(PendingIoError, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,18 +141,26 @@ TEST_F(ReadSizeFailureTest, LineAfterAFailedReadIsTheNextAnswer) {
   EXPECT_EQ(outcome.failure, u"");
   EXPECT_EQ(outcome.size, 7);
   EXPECT_EQ(outcome.prompts, 2u);
-  std::vector<std::string> reads;
-  for (const fake::Call& call : Fake.calls) {
-    if (call.kind == fake::Call::Read) reads.push_back(call.bytes);
-  }
-  EXPECT_EQ(reads, (std::vector<std::string>{"", "7\n"}));
+  EXPECT_EQ(ReadsMade(), (std::vector<std::string>{"", "7\n"}));
+}
+
+TEST_F(ReadSizeFailureTest, InputThatCannotBeOpenedOnceDiscardsNoLine) {
+  // Like a failed read, the failed open brought no line: the line that
+  // then arrives is the answer to the next prompt.
+  Fake.input.refusals = 1;
+  Fake.reads = {{"7\n"}, {"\n"}};
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, u"");
+  EXPECT_EQ(outcome.size, 7);
+  EXPECT_EQ(outcome.prompts, 2u);
+  EXPECT_EQ(ReadsMade(), (std::vector<std::string>{"7\n"}));
 }
 
 TEST_F(ReadSizeFailureTest, FailedPromptEndsTheDialogueAtOnce) {
   Fake.output.present = false;
   const Outcome outcome = Dialogue();
   EXPECT_EQ(outcome.failure, u"I/O error 105");
-  EXPECT_TRUE(Fake.calls.empty());  // nothing was read
+  EXPECT_TRUE(ReadsMade().empty());
 }
 
 }  // namespace

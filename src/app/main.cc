@@ -1,5 +1,5 @@
 #include "app/run.h"
-#include "failure/console_flag.h"
+#include "failure/checks.h"
 
 // Arguments are ignored.
 int main() {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "failure/exception_route.h"
+#include "failure/checks.h"
 
 namespace {
 

@@ -7,11 +7,9 @@
 #include "console/code_page.h"
 #include "console/std_in.h"
 #include "console/std_out.h"
-#include "failure/check_io_error.h"
+#include "failure/checks.h"
 #include "failure/end_run.h"
-#include "failure/exception_route.h"
 #include "failure/exceptions.h"
-#include "failure/report_exception.h"
 #include "platform/platform.h"
 
 namespace {
@@ -44,11 +42,5 @@ void Run() {
 
 void RunProgram() {
   StartUp();
-  const Exception* raised = nullptr;
-  try {
-    Run();
-  } catch (Exception* exception) {
-    raised = exception;
-  }
-  ReportFailure(*raised);
+  Run();
 }

@@ -5,9 +5,10 @@
 void StartUp();
 
 // The run itself: the size dialogue, the board, the final wait and the end.
+// A failure on the way is reported where it happens and ends the process.
 [[noreturn]] void Run();
 
-// Starts up, runs, and reports a failure that reaches the top of the run.
+// Starts up and runs.
 [[noreturn]] void RunProgram();
 
 #endif

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/std_out.h"
-#include "failure/check_io_error.h"
+#include "failure/checks.h"
 
 BoardGrid Board{};
 std::int32_t BoardSize = 0;

@@ -7,6 +7,10 @@
 // Cells in a row of a board, and rows in a board.
 inline constexpr std::int32_t BoardStride = 100;
 
+// The largest size a board can have: its rows and columns are numbered from
+// 1, and the grid keeps one row and one column to spare.
+inline constexpr std::int32_t LargestBoardSize = BoardStride - 1;
+
 // A square grid of UTF-16 cells. Rows and columns are numbered from 1; only
 // the corner that the size covers is used.
 using BoardGrid = std::array<std::array<char16_t, BoardStride>, BoardStride>;

@@ -1,9 +1,10 @@
 #include "board/read_size.h"
 
+#include "board/board.h"
 #include "console/io_error.h"
 #include "console/std_in.h"
 #include "console/std_out.h"
-#include "failure/check_io_error.h"
+#include "failure/checks.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 // gives up on standard input.
 constexpr int MaxFailedReads = 3;
 
-bool InRange(std::int32_t size) { return size >= 1 && size <= 99; }
+bool InRange(std::int32_t size) { return size >= 1 && size <= LargestBoardSize; }
 
 }  // namespace
 
@@ -20,10 +21,7 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
   for (;;) {
     // Once the input has ended no answer can come: asking again would
     // repeat the prompt for ever.
-    if (AtEndOfInput(StdIn)) {
-      PendingIoError = ReadBeyondEnd;
-      CheckIoError();
-    }
+    if (AtEndOfInput(StdIn)) RaiseIoError(ReadBeyondEnd);
 
     WriteText(StdOut, prompt);
     FlushAfterWrite(StdOut);
@@ -32,7 +30,7 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
     size = ReadInteger(StdIn);
     // After a failed read the rest of the line has not come yet: a read to
     // skip it would take the user's next answer and throw it away.
-    const bool readFailed = StdIn.readFailed;
+    const bool readFailed = LastReadFailed(StdIn);
     if (!readFailed) SkipLine(StdIn);
     const std::int32_t code = TakeIoError();
     if (code == 0 && InRange(size)) return;
@@ -40,9 +38,6 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
     // A token that is no number was read; any other code means the input
     // itself could not be read.
     failedReads = readFailed || (code != 0 && code != InvalidNumber) ? failedReads + 1 : 0;
-    if (failedReads == MaxFailedReads) {
-      PendingIoError = code;
-      CheckIoError();
-    }
+    if (failedReads == MaxFailedReads) RaiseIoError(code);
   }
 }

@@ -17,6 +17,7 @@ bool IsBlank(int byte) { return byte <= 0x20; }
 bool Open(InputStream& stream) {
   if (!platform::StandardHandle(platform::StandardStream::Input, stream.handle)) {
     PendingIoError = InputNotOpened;
+    stream.readFailed = true;
     return false;
   }
   stream.position = stream.end = 0;
@@ -52,6 +53,8 @@ int NextByte(InputStream& stream) {
 }
 
 void PutBack(InputStream& stream) { --stream.position; }
+
+bool LastReadFailed(const InputStream& stream) { return stream.readFailed; }
 
 bool AtEndOfInput(const InputStream& stream) {
   return stream.open && stream.position < stream.end &&

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/stream_buffer.h"
 #include "platform/platform.h"
 
 // The text stream on standard input. It reads from the system only when it
@@ -11,10 +12,10 @@
 struct InputStream {
   bool open = false;
   platform::Handle handle = 0;
-  std::array<char, 128> ReadBuffer{};
+  std::array<char, StreamBufferSize> ReadBuffer{};
   std::uint32_t position = 0;  // the next unread byte
   std::uint32_t end = 0;       // one past the last byte held
-  bool readFailed = false;     // the last read from the system failed
+  bool readFailed = false;     // see LastReadFailed
 };
 
 extern InputStream StdIn;
@@ -31,6 +32,11 @@ int NextByte(InputStream& stream);
 
 // Gives back the byte the last NextByte took.
 void PutBack(InputStream& stream);
+
+// Whether the stream's last attempt to get input from the system failed: the
+// stream could not be opened, or its last read failed. Nothing of the line
+// being typed has been taken then, so none of it may be skipped.
+bool LastReadFailed(const InputStream& stream);
 
 // Whether the stream has met the end of its input.
 bool AtEndOfInput(const InputStream& stream);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/stream_buffer.h"
 #include "platform/platform.h"
 
 // A text stream on standard output or standard error. Bytes wait in
@@ -15,7 +16,7 @@ struct OutputStream {
   bool open = false;
   platform::Handle handle = 0;
   bool writeOutEachStatement = false;  // open, on a character device
-  std::array<char, 128> HoldBuffer{};
+  std::array<char, StreamBufferSize> HoldBuffer{};
   std::uint32_t held = 0;
 };
 

@@ -35,10 +35,13 @@ void PutInOutErrorMessage(TextOut& out, std::int32_t code) {
   PutDecimal(out, code);
 }
 
+EOutOfMemory* OutOfMemoryInstance = nullptr;
+
 }  // namespace
 
-Exception::Exception(std::u16string_view className, std::u16string_view message)
-    : className_(className) {
+Exception::Exception(std::u16string_view className, std::u16string_view message,
+                     const void* position)
+    : className_(className), position_(position) {
   SetMessage(message);
 }
 
@@ -47,14 +50,19 @@ void Exception::SetMessage(std::u16string_view message) {
   std::copy_n(message.begin(), messageLength_, message_.begin());
 }
 
-void Exception::RaiseAt(const void* position) {
-  position_ = position;
-  throw this;
-}
-
-EInOutError::EInOutError(std::int32_t code) : Exception(u"EInOutError", {}), errorCode_(code) {
+EInOutError::EInOutError(std::int32_t code, const void* position)
+    : Exception(u"EInOutError", {}, position), errorCode_(code) {
   std::array<char16_t, 32> message;
   TextOut out{message};
   PutInOutErrorMessage(out, code);
   SetMessage(Written(out));
 }
+
+void SetUpExceptionRoute() {
+  static EOutOfMemory instance;
+  OutOfMemoryInstance = &instance;
+}
+
+void RemoveExceptionRoute() { OutOfMemoryInstance = nullptr; }
+
+EOutOfMemory* OutOfMemory() { return OutOfMemoryInstance; }

@@ -7,23 +7,21 @@
 #include <string_view>
 
 // A failure that ends the run: its class name and message for the report,
-// and the code position where it arose. Failures are raised as pointers to
-// objects in static storage and caught only at the top of the run, so raising
-// one needs no memory.
+// and the code position where it arose. A failure is built where it happens
+// and handed straight to its report; it is never thrown.
 class Exception {
  public:
-  explicit Exception(std::u16string_view message) : Exception(u"Exception", message) {}
+  explicit Exception(std::u16string_view message, const void* position = nullptr)
+      : Exception(u"Exception", message, position) {}
 
   [[nodiscard]] std::u16string_view ClassName() const { return className_; }
   [[nodiscard]] std::u16string_view Message() const { return {message_.data(), messageLength_}; }
   [[nodiscard]] const void* Position() const { return position_; }
 
-  // Records the position and raises the failure.
-  [[noreturn]] void RaiseAt(const void* position);
-
  protected:
-  Exception(std::u16string_view className, std::u16string_view message);
+  Exception(std::u16string_view className, std::u16string_view message, const void* position);
   void SetMessage(std::u16string_view message);
+  void SetPosition(const void* position) { position_ = position; }
 
  private:
   std::u16string_view className_;
@@ -35,7 +33,7 @@ class Exception {
 // The failure of a checked console statement, with its I/O error code.
 class EInOutError : public Exception {
  public:
-  explicit EInOutError(std::int32_t code);
+  EInOutError(std::int32_t code, const void* position);
 
   [[nodiscard]] std::int32_t ErrorCode() const { return errorCode_; }
 
@@ -49,10 +47,23 @@ class EHeapException : public Exception {
   using Exception::Exception;
 };
 
-// Memory that ran out.
+// Memory that ran out. There is one, made before it can be needed, so that
+// reporting it asks for no memory.
 class EOutOfMemory : public EHeapException {
  public:
-  EOutOfMemory() : EHeapException(u"EOutOfMemory", u"Out of memory") {}
+  EOutOfMemory() : EHeapException(u"EOutOfMemory", u"Out of memory", nullptr) {}
+
+  // Records where memory ran out this time.
+  void RanOutAt(const void* position) { SetPosition(position); }
 };
+
+// The exception route: set up at the end of start-up, removed when the run
+// ends. While it is set up a failure is reported as an exception; outside it
+// memory that runs out ends the run with a run-time error instead.
+void SetUpExceptionRoute();
+void RemoveExceptionRoute();
+
+// The one EOutOfMemory while the route is set up; null outside it.
+EOutOfMemory* OutOfMemory();
 
 #endif

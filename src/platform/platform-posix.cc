@@ -139,20 +139,18 @@ std::size_t BytesToText(std::uint32_t, std::span<const char> bytes, std::span<ch
   return count;
 }
 
-bool ModuleOfAddress(const void*, std::span<char16_t> path, std::size_t& pathLength,
-                     std::uintptr_t& loadAddress) {
+Module ModuleOfAddress(const void*, std::span<char16_t> path) {
   // The program is a single executable file, so every code address lies in
   // it, and its ELF header marks where it was loaded. Its path is the one it
   // was started by, as the kernel handed it over: that needs no /proc, and
-  // it still names the file after the file has been deleted. A path longer
-  // than `path` keeps its end, where the file name is.
-  loadAddress = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
+  // it still names the file after the file has been deleted.
+  Module module{.found = true, .loadAddress = reinterpret_cast<std::uintptr_t>(&__ehdr_start)};
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel's vector gives it as a number
   const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   const std::string_view name = started == nullptr ? std::string_view() : started;
   const std::size_t kept = std::min(name.size(), path.size());
-  pathLength = BytesToText(0, std::span<const char>(name.end() - kept, name.end()), path);
-  return true;
+  module.pathLength = BytesToText(0, std::span<const char>(name.end() - kept, name.end()), path);
+  return module;
 }
 
 void AskLastChanceFilter(const void*) {

@@ -43,7 +43,7 @@ bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count)
   DWORD done = 0;
   if (!ReadFile(reinterpret_cast<HANDLE>(handle), buffer, size, &done, nullptr)) {
     // The writing end of a pipe has gone: that is the end of the input.
-    if (GetLastError() != static_cast<DWORD>(ErrorBrokenPipe)) return false;
+    if (GetLastError() != ERROR_BROKEN_PIPE) return false;
     done = 0;
   }
   count = done;
@@ -80,19 +80,19 @@ std::size_t BytesToText(std::uint32_t codePage, std::span<const char> bytes,
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
-bool ModuleOfAddress(const void* address, std::span<char16_t> path, std::size_t& pathLength,
-                     std::uintptr_t& loadAddress) {
+Module ModuleOfAddress(const void* address, std::span<char16_t> path) {
   MEMORY_BASIC_INFORMATION region{};
   if (VirtualQuery(address, &region, sizeof region) == 0 || region.AllocationBase == nullptr) {
-    return false;
+    return {};
   }
   const auto module = static_cast<HMODULE>(region.AllocationBase);
+  Module found{.found = true, .loadAddress = reinterpret_cast<std::uintptr_t>(module)};
+  if (path.empty()) return found;
   const DWORD length = GetModuleFileNameW(module, reinterpret_cast<LPWSTR>(path.data()),
                                           static_cast<DWORD>(path.size()));
-  if (length == 0) return false;
-  pathLength = length;
-  loadAddress = reinterpret_cast<std::uintptr_t>(module);
-  return true;
+  if (length == 0) return {};
+  found.pathLength = length;
+  return found;
 }
 
 void AskLastChanceFilter(const void* position) {

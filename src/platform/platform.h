@@ -19,8 +19,9 @@ namespace platform {
 // An operating-system handle: a descriptor on POSIX, a HANDLE on Windows.
 using Handle = std::intptr_t;
 
-// The three standard streams of the process.
-enum class StandardStream { Input, Output, Error };
+// The three standard streams of the process. The values are the POSIX
+// descriptors, and they index tables and handles of the streams.
+enum class StandardStream : std::int32_t { Input = 0, Output = 1, Error = 2 };
 
 // What a handle refers to, numbered as Windows numbers the file types.
 enum class HandleKind : std::int32_t {
@@ -33,9 +34,6 @@ enum class HandleKind : std::int32_t {
 // The code page that stands for the system's OEM code page (the failure
 // report's); the ANSI one comes from AnsiCodePage().
 inline constexpr std::uint32_t OemCodePage = 1;
-
-// Windows error codes the program itself names.
-inline constexpr std::int32_t ErrorBrokenPipe = 109;
 
 // The character that separates directories in a module's path.
 extern const char16_t PathSeparator;
@@ -59,8 +57,12 @@ void CloseHandle(Handle handle);
 // with the code in LastError().
 bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count);
 
-// Writes all `size` bytes; false when the write failed, with the code in
-// LastError().
+// Hands `size` bytes to the system; false when the write failed, with the
+// code in LastError(). On POSIX a write may take fewer bytes than it was
+// given, so the rest follows in further calls until all are taken, and a
+// call that takes none is a failure. On Windows the success of the one call
+// is what counts: some consoles report characters, not bytes, in its count,
+// and writing again on that count would write bytes twice.
 bool Write(Handle handle, const char* bytes, std::uint32_t size);
 
 // The Windows error code of the last failed call on this thread.
@@ -79,10 +81,18 @@ std::size_t TextToBytes(std::uint32_t codePage, std::u16string_view text, std::s
 std::size_t BytesToText(std::uint32_t codePage, std::span<const char> bytes,
                         std::span<char16_t> text);
 
-// The module that holds a code address: its path as the system reports it
-// and the address it was loaded at. False when no module holds it.
-bool ModuleOfAddress(const void* address, std::span<char16_t> path, std::size_t& pathLength,
-                     std::uintptr_t& loadAddress);
+// The module that holds a code address, as ModuleOfAddress finds it.
+struct Module {
+  bool found = false;              // false when no module holds the address
+  std::uintptr_t loadAddress = 0;  // where the module was loaded
+  std::size_t pathLength = 0;      // the code units of its path stored
+};
+
+// The module that holds a code address: the address it was loaded at, and
+// its path as the system reports it, stored in `path`. A path longer than
+// `path` keeps its end, where the file name is. With an empty `path` only
+// the load address is asked for.
+Module ModuleOfAddress(const void* address, std::span<char16_t> path);
 
 // Asks the system's last-chance filter about a failure that nothing caught.
 // Returns when the program is to report it itself; otherwise hands the

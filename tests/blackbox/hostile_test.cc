@@ -42,6 +42,20 @@ TEST(Hostile, FailedReadLosesNoLine) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
+TEST(Hostile, InputThatCannotBeOpenedOnceLosesNoLine) {
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
+  if (ProgramIsSanitized()) {
+    GTEST_SKIP() << "the sanitizers' run-time asks about descriptors too, so the program's own "
+                    "second question cannot be aimed at";
+  }
+  // The program asks whether standard output is open, then standard input:
+  // the second answer is "no" once. Like a failed read, that takes no line.
+  const RunResult result = RunProgram({.input = "7\n\n", .inject = "fcntl:error=EBADF:when=2"});
+  EXPECT_EQ(result.out, Prompt + Prompt + Print(7));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 TEST(Hostile, WriteThatTakesNothingIsAFailedWrite) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   // Asking again would take nothing again: the write-out fails at once.
@@ -95,10 +109,12 @@ struct SmallStackCase {
   Output out;
   std::string expectedOut;
   std::string message;  // empty for a normal run
+  long stackKiB = 32;
 };
 
 void PrintTo(const SmallStackCase& c, std::ostream* os) {
-  *os << testing::PrintToString(c.input) << (c.message.empty() ? " normal" : " failing");
+  *os << testing::PrintToString(c.input) << (c.message.empty() ? " normal" : " failing") << " in "
+      << c.stackKiB << " KiB";
 }
 
 class SmallStackTest : public testing::TestWithParam<SmallStackCase> {};
@@ -106,7 +122,8 @@ class SmallStackTest : public testing::TestWithParam<SmallStackCase> {};
 TEST_P(SmallStackTest, EndsAsWithAnyStack) {
   if (UnderWine()) GTEST_SKIP() << "Wine gives the program a stack of its own making";
   const SmallStackCase& c = GetParam();
-  const RunResult result = RunProgram({.input = c.input, .out = c.out, .stackLimit = 32 * 1024});
+  const RunResult result =
+      RunProgram({.input = c.input, .out = c.out, .stackLimit = c.stackKiB * 1024});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.out, c.expectedOut);
   if (c.message.empty()) {
@@ -122,7 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SmallStackTest,
     testing::Values(SmallStackCase{"3\n", Output::Pipe, Prompt + Print(3), ""},
                     SmallStackCase{"", Output::Pipe, Prompt, "Read beyond end of file\\."},
-                    SmallStackCase{"3\n", Output::DevFull, "", "I/O error 112\\."}));
+                    SmallStackCase{"3\n", Output::DevFull, "", "I/O error 112\\."},
+                    // The least in which a normal run always fits here (its
+                    // start-up needs most of it): a failure must fit too.
+                    SmallStackCase{"3\n", Output::Pipe, Prompt + Print(3), "", 16},
+                    SmallStackCase{"", Output::Pipe, Prompt, "Read beyond end of file\\.", 16},
+                    SmallStackCase{"3\n", Output::DevFull, "", "I/O error 112\\.", 16}));
 
 }  // namespace
 }  // namespace blackbox

@@ -240,8 +240,12 @@ RunResult RunProgram(const RunOptions& options) {
 
   std::vector<std::string> words = options.wrapper;
   if (options.traceCalls || !options.inject.empty()) {
+    // strace injects faults only into calls it traces.
+    std::string traced = "read,write";
+    const std::string injected = options.inject.substr(0, options.inject.find(':'));
+    if (!injected.empty() && injected != "read" && injected != "write") traced += "," + injected;
     words.insert(words.end(),
-                 {"strace", "-qq", "-o", tracePath, "-e", "trace=read,write", "-e", "signal=none"});
+                 {"strace", "-qq", "-o", tracePath, "-e", "trace=" + traced, "-e", "signal=none"});
     if (!options.inject.empty()) words.insert(words.end(), {"-e", "inject=" + options.inject});
     words.push_back("--");
   }

@@ -9,8 +9,8 @@
 #include "console/io_error.h"
 #include "console/std_in.h"
 #include "console/std_out.h"
-#include "failure/console_flag.h"
-#include "failure/exception_route.h"
+#include "failure/checks.h"
+#include "failure/exceptions.h"
 
 namespace fake {
 
@@ -20,7 +20,7 @@ namespace {
 
 std::int32_t LastErrorCode = 0;
 
-const Stream& StreamOf(platform::StandardStream stream) {
+Stream& StreamOf(platform::StandardStream stream) {
   switch (stream) {
     case platform::StandardStream::Input: return Fake.input;
     case platform::StandardStream::Output: return Fake.output;
@@ -70,6 +70,15 @@ void Reset() {
 
 void Feed(const std::string& bytes) { Fake.reads.push_back(ReadAnswer{bytes}); }
 
+std::string ReportedMessage() {
+  const std::string report = Fake.WrittenTo(ErrorHandle);
+  const std::size_t start = report.find("\r\n");
+  if (start == std::string::npos) return {};
+  std::string message = report.substr(start + 2, report.find("\r\n", start + 2) - start - 2);
+  if (!message.empty() && message.back() == '.') message.pop_back();
+  return message;
+}
+
 std::int32_t RunWholeProgram() {
   return ExitCodeOf([] { RunProgram(); }).value();
 }
@@ -86,7 +95,12 @@ void PrepareProcess() { Fake.prepared = true; }
 
 bool StandardHandle(StandardStream stream, Handle& handle) {
   ++Fake.handleRequests;
-  if (!fake::StreamOf(stream).present) return false;
+  fake::Stream& standard = fake::StreamOf(stream);
+  if (standard.refusals > 0) {
+    --standard.refusals;
+    return false;
+  }
+  if (!standard.present) return false;
   handle = fake::InputHandle + static_cast<Handle>(stream);
   return true;
 }
@@ -147,16 +161,18 @@ std::size_t BytesToText(std::uint32_t, std::span<const char> bytes, std::span<ch
   return count;
 }
 
-bool ModuleOfAddress(const void* address, std::span<char16_t> path, std::size_t& pathLength,
-                     std::uintptr_t& loadAddress) {
+Module ModuleOfAddress(const void* address, std::span<char16_t> path) {
   Fake.positionsAsked.push_back(address);
-  pathLength = std::min(path.size(), Fake.modulePath.size());
-  std::copy_n(Fake.modulePath.begin(), pathLength, path.begin());
-  loadAddress = reinterpret_cast<std::uintptr_t>(address) - Fake.moduleOffset;
-  return true;
+  Module module{.found = true,
+                .loadAddress = reinterpret_cast<std::uintptr_t>(address) - Fake.moduleOffset};
+  module.pathLength = std::min(path.size(), Fake.modulePath.size());
+  std::copy(Fake.modulePath.end() - static_cast<std::ptrdiff_t>(module.pathLength),
+            Fake.modulePath.end(), path.begin());
+  return module;
 }
 
 void AskLastChanceFilter(const void*) {
+  ++Fake.filterAsks;
   if (!Fake.lastChanceFilterReports) throw fake::HandedToSystem{};
 }
 

@@ -39,6 +39,7 @@ struct ReadAnswer {
 // A standard stream as the fake presents it.
 struct Stream {
   bool present = true;
+  int refusals = 0;  // requests for the handle refused before it is given
   platform::HandleKind kind = platform::HandleKind::Pipe;
 };
 
@@ -62,6 +63,7 @@ struct Platform {
 
   std::vector<Call> calls;
   std::vector<const void*> positionsAsked;  // the addresses given to ModuleOfAddress
+  int filterAsks = 0;                       // calls of the last-chance filter
   std::size_t outputWrites = 0;
   bool prepared = false;
   int handleRequests = 0;
@@ -91,6 +93,10 @@ std::optional<std::int32_t> ExitCodeOf(Action action) {
   }
   return std::nullopt;
 }
+
+// The message line of the failure report on standard error, without its
+// closing period; empty when there is no report.
+std::string ReportedMessage();
 
 // The whole program, from start-up to its end, on the fake; its exit code.
 std::int32_t RunWholeProgram();

@@ -10,7 +10,6 @@
 #include "board/board.h"
 #include "board/read_size.h"
 #include "console/io_error.h"
-#include "failure/exceptions.h"
 #include "fake/platform-fake.h"
 
 namespace {
@@ -31,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake::Feed(std::string(reinterpret_cast<const char*>(data) + at, std::min(piece, size - at)));
   }
 
-  try {
+  const auto dialogue = [] {
     do {
       ReadSize(BoardSize, u"Zadej rozmer matice: ");
     } while (BoardSize % 2 == 0);
-  } catch (Exception* failure) {
+  };
+  if (fake::ExitCodeOf(dialogue)) {
     // The input is all there and reads never fail: only its end can stop
     // the dialogue.
-    Check(failure->Message() == u"Read beyond end of file");
-    Check(PendingIoError == 0);
+    Check(fake::ReportedMessage() == "Read beyond end of file");
     return 0;
   }
   Check(BoardSize >= 1 && BoardSize <= 99 && BoardSize % 2 == 1);

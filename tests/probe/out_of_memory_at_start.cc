@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <new>
 
-#include "failure/console_flag.h"
+#include "failure/checks.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
-#include "failure/run_error.h"
+#include "failure/end_run.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/std_out.h"
-#include "failure/exception_route.h"
+#include "failure/checks.h"
+#include "failure/exceptions.h"
 #include "fake/platform-fake.h"
 
 namespace {

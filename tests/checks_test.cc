@@ -1,12 +1,13 @@
-#include "failure/report_exception.h"
+#include "failure/checks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/io_error.h"
 #include "console/std_out.h"
-#include "failure/exception_route.h"
+#include "failure/exceptions.h"
 #include "fake/platform-fake.h"
 
 namespace {
@@ -17,9 +18,9 @@ class ReportTest : public testing::Test {
  protected:
   void SetUp() override { fake::Reset(); }
 
-  // Reports the failure as the top of the run does; what standard error got.
+  // Reports the failure; what standard error got.
   static std::string Reported(const Exception& exception) {
-    EXPECT_EQ(fake::ExitCodeOf([&] { ReportFailure(exception); }), 1);
+    EXPECT_EQ(fake::ExitCodeOf([&] { ReportException(exception); }), 1);
     return Fake.WrittenTo(fake::ErrorHandle);
   }
 };
@@ -50,8 +51,8 @@ TEST_F(ReportTest, OffsetHasEightUppercaseDigits) {
            {0, "00000000"}, {0x1A2B, "00001A2B"}, {0xABCDEF12, "ABCDEF12"}}) {
     fake::Reset();
     Fake.moduleOffset = offset;
-    EXPECT_EQ(Reported(EInOutError(5)), "Exception EInOutError in module matice at " + shown +
-                                            ".\r\nFile access denied.\r\n\r\n");
+    EXPECT_EQ(Reported(EInOutError(5, nullptr)), "Exception EInOutError in module matice at " +
+                                                     shown + ".\r\nFile access denied.\r\n\r\n");
   }
 }
 
@@ -62,8 +63,8 @@ TEST_F(ReportTest, NamesTheFileWithoutItsDirectory) {
                                                         {"/a/b.c/my prog", "my prog"}}) {
     fake::Reset();
     Fake.modulePath = path;
-    EXPECT_EQ(Reported(EInOutError(2)), "Exception EInOutError in module " + name +
-                                            " at 00001A2B.\r\nFile not found.\r\n\r\n");
+    EXPECT_EQ(Reported(EInOutError(2, nullptr)), "Exception EInOutError in module " + name +
+                                                     " at 00001A2B.\r\nFile not found.\r\n\r\n");
   }
 }
 
@@ -82,7 +83,7 @@ TEST_F(ReportTest, MessagesOfInOutErrors) {
       {-7, u"I/O error -7"},
       {-2147483647 - 1, u"I/O error -2147483648"}};
   for (const auto& [code, message] : table) {
-    const EInOutError failure(code);
+    const EInOutError failure(code, nullptr);
     EXPECT_EQ(failure.Message(), message) << code;
     EXPECT_EQ(failure.ErrorCode(), code);
     EXPECT_EQ(failure.ClassName(), u"EInOutError");
@@ -91,45 +92,58 @@ TEST_F(ReportTest, MessagesOfInOutErrors) {
 
 TEST_F(ReportTest, HeldOutputGoesFirst) {
   WriteText(StdOut, u"held");
-  Reported(EInOutError(5));
+  Reported(EInOutError(5, nullptr));
   ASSERT_EQ(Fake.calls.size(), 3u);
   EXPECT_EQ(Fake.calls[0].handle, fake::OutputHandle);
   EXPECT_EQ(Fake.calls[0].bytes, "held");
 }
 
 TEST_F(ReportTest, OutOfMemoryIsOneInstanceReportedWithoutNewMemory) {
+  const std::string report =
+      "Exception EOutOfMemory in module matice at 00001A2B.\r\nOut of memory.\r\n\r\n";
   SetUpExceptionRoute();
-  Exception* first = nullptr;
-  Exception* second = nullptr;
-  try {
-    RaiseOutOfMemory(&first);
-  } catch (Exception* raised) {
-    first = raised;
-  }
-  try {
-    RaiseOutOfMemory(&second);
-  } catch (Exception* raised) {
-    second = raised;
-  }
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first, second);
-  EXPECT_EQ(first->ClassName(), u"EOutOfMemory");
-  EXPECT_EQ(first->Position(), &second);
-  EXPECT_EQ(Reported(*first),
-            "Exception EOutOfMemory in module matice at 00001A2B.\r\nOut of memory.\r\n\r\n");
+  const EOutOfMemory* instance = OutOfMemory();
+  int first = 0;
+  EXPECT_EQ(fake::ExitCodeOf([&] { RaiseOutOfMemory(&first); }), 1);
+  EXPECT_EQ(Fake.WrittenTo(fake::ErrorHandle), report);
+
+  fake::Reset();
+  SetUpExceptionRoute();
+  EXPECT_EQ(OutOfMemory(), instance);
+  int second = 0;
+  EXPECT_EQ(fake::ExitCodeOf([&] { RaiseOutOfMemory(&second); }), 1);
+  EXPECT_EQ(instance->Position(), &second);
+  EXPECT_EQ(Fake.positionsAsked, std::vector<const void*>{&second});
+  EXPECT_EQ(Fake.WrittenTo(fake::ErrorHandle), report);
 }
 
 TEST_F(ReportTest, CodeLeftPendingIsReportedInsteadOfOutOfMemory) {
   SetUpExceptionRoute();
   PendingIoError = 106;  // left by the dialogue's unchecked input
-  try {
-    RaiseOutOfMemory(nullptr);
-  } catch (Exception* raised) {
-    EXPECT_EQ(
-        Reported(*raised),
-        "Exception EInOutError in module matice at 00001A2B.\r\nInvalid numeric input.\r\n\r\n");
-  }
+  EXPECT_EQ(fake::ExitCodeOf([] { RaiseOutOfMemory(nullptr); }), 1);
+  EXPECT_EQ(
+      Fake.WrittenTo(fake::ErrorHandle),
+      "Exception EInOutError in module matice at 00001A2B.\r\nInvalid numeric input.\r\n\r\n");
   EXPECT_EQ(Fake.positionsAsked.size(), 2u);
+}
+
+// A routine's local object, whose clean-up leaves a mark: how many times the
+// last-chance filter had been asked by then.
+struct CleanUpMark {
+  std::vector<int>& marks;
+  ~CleanUpMark() { marks.push_back(Fake.filterAsks); }
+};
+
+TEST_F(ReportTest, LastChanceFilterIsAskedBeforeTheFailingRoutineIsLeft) {
+  std::vector<int> marks;
+  const auto failingRoutine = [&marks] {
+    const CleanUpMark mark{marks};
+    PendingIoError = 5;
+    CheckIoError();
+  };
+  EXPECT_EQ(fake::ExitCodeOf(failingRoutine), 1);
+  EXPECT_EQ(marks, std::vector<int>{1});
+  EXPECT_EQ(fake::ReportedMessage(), "File access denied");
 }
 
 }  // namespace

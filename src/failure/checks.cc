@@ -1,0 +1,98 @@
+#include "failure/checks.h"
+
+#include <array>
+#include <span>
+
+#include "console/std_out.h"
+#include "failure/end_run.h"
+#include "failure/text_out.h"
+#include "platform/platform.h"
+
+bool ConsoleFlag = false;
+
+namespace {
+
+constexpr std::int32_t OutOfMemoryRunError = 203;
+
+// Kept out of line, so that a check that finds nothing pending costs a test
+// and a return.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseInOutError(std::int32_t code,
+                                                            const void* position) {
+  ReportException(EInOutError(code, position));
+}
+
+constexpr std::size_t MaxPathLength = 4096;
+
+// The report's buffers are static: a run whose stack is just large enough
+// for the normal path can still be reported.
+std::array<char16_t, MaxPathLength> Path;
+std::array<char16_t, MaxPathLength + 256> Text;
+std::array<char, Text.size() * 4> Bytes;
+
+// The file name of the executable that holds the position, without its
+// directory, and the position's offset from where that executable was loaded.
+struct Place {
+  std::u16string_view fileName;
+  std::uintptr_t offset = 0;
+};
+
+Place PlaceOf(const void* position) {
+  const auto address = reinterpret_cast<std::uintptr_t>(position);
+  const platform::Module module = platform::ModuleOfAddress(position, Path);
+  if (!module.found) return {{}, address};
+  const std::u16string_view path(Path.data(), module.pathLength);
+  const std::size_t separator = path.rfind(platform::PathSeparator);
+  return {separator == std::u16string_view::npos ? path : path.substr(separator + 1),
+          address - module.loadAddress};
+}
+
+// "Exception <class> in module <file> at <offset>." and the message with a
+// closing period, each line ending in CR LF.
+void PutReport(TextOut& out, const Exception& exception) {
+  const Place place = PlaceOf(exception.Position());
+  const std::u16string_view message = exception.Message();
+  Put(out, u"Exception ");
+  Put(out, exception.ClassName());
+  Put(out, u" in module ");
+  Put(out, place.fileName);
+  Put(out, u" at ");
+  PutHex(out, place.offset, 8);
+  Put(out, u".\r\n");
+  Put(out, message);
+  if (!message.empty() && message.back() != u'.') Put(out, u".");
+  Put(out, u"\r\n");
+}
+
+}  // namespace
+
+void CheckIoError() {
+  if (PendingIoError == 0) return;
+  RaiseInOutError(TakeIoError(), __builtin_return_address(0));
+}
+
+void RaiseOutOfMemory(const void* position) {
+  EOutOfMemory* failure = OutOfMemory();
+  if (failure == nullptr) RaiseRunError(OutOfMemoryRunError, position);
+  failure->RanOutAt(position);
+  ReportException(*failure);
+}
+
+void ReportException(const Exception& exception) {
+  platform::AskLastChanceFilter(exception.Position());
+
+  TextOut out{Text};
+  PutReport(out, exception);
+
+  // A failed write-out starts the report again for that failure; this one is
+  // then never written.
+  FlushHeld(StdOut);
+  CheckIoError();
+
+  const std::size_t count = platform::TextToBytes(platform::OemCodePage, Written(out), Bytes);
+  platform::Handle handle;
+  if (ConsoleFlag && platform::StandardHandle(platform::StandardStream::Error, handle)) {
+    platform::Write(handle, Bytes.data(), static_cast<std::uint32_t>(count));
+    platform::Write(handle, "\r\n", 2);
+  }
+  EndRun(1);
+}

@@ -1,3 +1,0 @@
-#include "failure/console_flag.h"
-
-bool ConsoleFlag = false;
