@@ -8,7 +8,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DMATICE_WERROR=ON
 endif
 
-.PHONY: all build configure run test test-sanitize test-fuzz bench lint install package clean
+.PHONY: all build configure run check test test-sanitize test-fuzz bench lint install package clean
 
 all: build
 
@@ -22,6 +22,13 @@ build: configure
 run: configure
 	cmake --build $(BUILD_DIR) --parallel --target matice
 	./$(BUILD_DIR)/matice
+
+# The quick tests: the unit tests and the Linux black-box tests, on the
+# programs and tests rebuilt as far as they changed.
+HOST_TEST_TARGETS = matice out_of_memory_at_start matice_unit_tests matice_platform_tests matice_blackbox_tests
+check: configure
+	cmake --build $(BUILD_DIR) --parallel --target $(HOST_TEST_TARGETS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 2 -E '^(windows|install)'
 
 # Every test: the release build (with the Windows programs under Wine), the
 # unit and black-box tests again with AddressSanitizer and
@@ -57,7 +64,7 @@ package: build
 # cross build, which treats warnings as errors), cppcheck and the format.
 # clang does not know one of GCC's link-time optimisation flags.
 LINT_SOURCES = $(filter-out %-win32.cc,$(wildcard src/*/*.cc))
-lint: build
+lint: configure
 	clang-tidy -p $(BUILD_DIR) --quiet --extra-arg=-Wno-ignored-optimization-argument $(LINT_SOURCES)
 	cppcheck --enable=warning,performance,portability,style --std=c++20 --error-exitcode=1 \
 	  --inline-suppr --quiet -I src src

@@ -1,6 +1,6 @@
 # Cross-compiles the Windows program with MinGW-w64 for MINGW_ARCH (set by
-# the toolchain file that includes this one), linked statically so that
-# matice.exe needs no MinGW DLL beside it.
+# the toolchain file that includes this one). The project itself links a
+# Windows program statically, whatever builds it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${MINGW_ARCH})
 
@@ -12,5 +12,3 @@ set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_ARCH}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

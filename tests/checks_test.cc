@@ -68,20 +68,14 @@ TEST_F(ReportTest, NamesTheFileWithoutItsDirectory) {
   }
 }
 
+// Codes 5, 100 and 106 show their messages in the tests of the run and the
+// dialogue; the rest of the codes with messages of their own show them only
+// here. Every other code, negative ones too, reads "I/O error" and the number.
 TEST_F(ReportTest, MessagesOfInOutErrors) {
   const std::vector<std::pair<std::int32_t, std::u16string>> table = {
-      {2, u"File not found"},
-      {3, u"I/O error 3"},
-      {4, u"Too many open files"},
-      {5, u"File access denied"},
-      {100, u"Read beyond end of file"},
-      {101, u"Disk full"},
-      {106, u"Invalid numeric input"},
-      {105, u"I/O error 105"},
-      {232, u"I/O error 232"},
-      {0, u"I/O error 0"},
-      {-7, u"I/O error -7"},
-      {-2147483647 - 1, u"I/O error -2147483648"}};
+      {2, u"File not found"}, {3, u"I/O error 3"},     {4, u"Too many open files"},
+      {101, u"Disk full"},    {105, u"I/O error 105"}, {232, u"I/O error 232"},
+      {0, u"I/O error 0"},    {-7, u"I/O error -7"},   {-2147483647 - 1, u"I/O error -2147483648"}};
   for (const auto& [code, message] : table) {
     const EInOutError failure(code, nullptr);
     EXPECT_EQ(failure.Message(), message) << code;

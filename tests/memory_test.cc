@@ -25,10 +25,18 @@ class MemoryTest : public testing::Test {
 };
 
 TEST_F(MemoryTest, OrdinaryAllocationsSucceed) {
-  Kept = ::operator new(64);
-  ::operator delete(Kept);
-  Kept = ::operator new[](0);
-  ::operator delete[](Kept);
+  SetUpExceptionRoute();
+  const auto allocations = [] {
+    void* single = ::operator new(64);
+    void* empty = ::operator new[](0);  // a request for nothing still gives a place of its own
+    EXPECT_NE(single, nullptr);
+    EXPECT_NE(empty, nullptr);
+    EXPECT_NE(single, empty);
+    ::operator delete(single);
+    ::operator delete[](empty);
+  };
+  EXPECT_EQ(fake::ExitCodeOf(allocations), std::nullopt);
+  EXPECT_TRUE(Fake.calls.empty());
 }
 
 TEST_F(MemoryTest, FailedAllocationIsReportedAsTheOneOutOfMemory) {

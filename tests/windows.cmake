@@ -1,59 +1,40 @@
-# The Windows programs, cross-compiled from the same source with MinGW-w64,
-# each checked for its imports and run through the black-box tests under
-# Wine: x86_64 by the 64-bit Wine loader, and i686, the 32-bit target, by
-# 32-bit Wine, run by the kernel itself or, where it cannot, under the
-# qemu-i386 emulator.
+# The black-box tests of the Windows programs (cmake/windows.cmake builds
+# them) under Wine: x86_64 by the 64-bit Wine loader, and i686, the 32-bit
+# target, by 32-bit Wine, run by the kernel itself or, where it cannot, under
+# the qemu-i386 emulator.
 
-include(ExternalProject)
-
-find_program(MINGW_X86_64 x86_64-w64-mingw32-g++)
-find_program(MINGW_I686 i686-w64-mingw32-g++)
 # The loaders themselves, not /usr/bin/wine: once 32-bit Wine is installed
 # that starts every program through the 32-bit loader, which under the
 # emulator takes a minute to hand a 64-bit program on.
 find_program(WINE64_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(WINE32_LOADER wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 
-set(windows_missing "")
+set(windows_missing ${MATICE_WINDOWS_MISSING})
 set(windows_not_run "")
-
-function(add_windows_build arch compiler)
-  get_filename_component(bin ${compiler} DIRECTORY)
-  set(dir ${CMAKE_BINARY_DIR}/windows-${arch})
-  ExternalProject_Add(matice_windows_${arch}
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${dir}
-    CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-${arch}.cmake
-      -DCMAKE_BUILD_TYPE=Release
-      -DMATICE_WERROR=${MATICE_WERROR}
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${dir}/matice.exe ${dir}/out_of_memory_at_start.exe)
-  add_test(NAME windows-${arch}.imports-system-dlls-only
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check-imports.sh ${bin}/${arch}-w64-mingw32-objdump
-            ${dir}/matice.exe)
-  set(MATICE_WINDOWS_${arch} ${dir}/matice.exe PARENT_SCOPE)
-  set(MATICE_OBJDUMP_${arch} ${bin}/${arch}-w64-mingw32-objdump PARENT_SCOPE)
-endfunction()
-
-if(MINGW_X86_64)
-  add_windows_build(x86_64 ${MINGW_X86_64})
-else()
-  list(APPEND windows_missing g++-mingw-w64-x86-64)
-  list(APPEND windows_not_run "the x86_64 Windows build and its tests under Wine")
+foreach(arch x86_64 i686)
+  if(arch IN_LIST MATICE_WINDOWS_ARCHS)
+    add_test(NAME windows-${arch}.imports-system-dlls-only
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check-imports.sh ${MATICE_OBJDUMP_${arch}}
+              ${MATICE_WINDOWS_${arch}})
+    # The black-box tests run the Windows programs as well.
+    add_dependencies(matice_blackbox_tests matice_windows_${arch})
+  else()
+    list(APPEND windows_not_run "the ${arch} Windows build and its tests under Wine")
+  endif()
+endforeach()
+set(have_x86_64 FALSE)
+set(have_i686 FALSE)
+if(x86_64 IN_LIST MATICE_WINDOWS_ARCHS)
+  set(have_x86_64 TRUE)
 endif()
-if(MINGW_I686)
-  add_windows_build(i686 ${MINGW_I686})
-else()
-  list(APPEND windows_missing g++-mingw-w64-i686)
-  list(APPEND windows_not_run "the i686 Windows build and its tests under Wine")
+if(i686 IN_LIST MATICE_WINDOWS_ARCHS)
+  set(have_i686 TRUE)
 endif()
 
 # 32-bit Wine runs where the kernel runs 32-bit programs, itself or through
 # qemu-i386 (binfmt_misc); the Wine loader's own version answer tells.
 set(wine32_runs FALSE)
-if(MINGW_I686 AND WINE32_LOADER)
+if(have_i686 AND WINE32_LOADER)
   execute_process(COMMAND ${WINE32_LOADER} --version TIMEOUT 60
     RESULT_VARIABLE wine32_result OUTPUT_QUIET ERROR_QUIET)
   if(wine32_result EQUAL 0)
@@ -61,7 +42,7 @@ if(MINGW_I686 AND WINE32_LOADER)
   endif()
 endif()
 
-if(WINE64_LOADER AND (MINGW_X86_64 OR wine32_runs))
+if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
   set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
   # Wine reads file names as UTF-8 in this locale, whatever the caller's.
   set(environment "WINEPREFIX='${prefix}' WINEDEBUG=-all LC_ALL=C.UTF-8")
@@ -74,19 +55,14 @@ if(WINE64_LOADER AND (MINGW_X86_64 OR wine32_runs))
     add_custom_command(
       OUTPUT ${preload}/lib/i386-linux-gnu/matice-wine-preload.so
              ${preload}/lib/x86_64-linux-gnu/matice-wine-preload.so
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${preload}/lib/i386-linux-gnu
-              ${preload}/lib/x86_64-linux-gnu
-      COMMAND ${CMAKE_C_COMPILER} -m32 -O2 -fPIC -ffreestanding -c
-              ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-preload.c -o ${preload}/wine-preload.o
-      COMMAND ${CMAKE_LINKER} -m elf_i386 -shared -o
-              ${preload}/lib/i386-linux-gnu/matice-wine-preload.so ${preload}/wine-preload.o
-              /lib/i386-linux-gnu/libc.so.6
-      COMMAND ${CMAKE_C_COMPILER} -shared -o ${preload}/lib/x86_64-linux-gnu/matice-wine-preload.so
-              -x c /dev/null
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/build-wine-preload.sh ${CMAKE_C_COMPILER}
+              ${CMAKE_LINKER} ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-preload.c ${preload}
       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-preload.c
+              ${CMAKE_CURRENT_SOURCE_DIR}/windows/build-wine-preload.sh
       VERBATIM)
     add_custom_target(matice_wine_preload ALL
       DEPENDS ${preload}/lib/i386-linux-gnu/matice-wine-preload.so)
+    add_dependencies(matice_blackbox_tests matice_wine_preload)
     string(APPEND environment
       " QEMU_SET_ENV='LD_PRELOAD=${preload}/$LIB/matice-wine-preload.so'")
   endif()
@@ -113,10 +89,10 @@ if(WINE64_LOADER AND (MINGW_X86_64 OR wine32_runs))
       TEST_PREFIX "windows-${arch}."
       EXTRA_ARGS --program=${MATICE_WINDOWS_${arch}} --launcher=${launcher}
                  --objdump=${MATICE_OBJDUMP_${arch}}
-                 --out-of-memory-at-start=${CMAKE_BINARY_DIR}/windows-${arch}/out_of_memory_at_start.exe
+                 --out-of-memory-at-start=${MATICE_WINDOWS_DIR_${arch}}/out_of_memory_at_start.exe
       PROPERTIES FIXTURES_REQUIRED wine)
   endfunction()
-  if(MINGW_X86_64)
+  if(have_x86_64)
     add_wine_tests(x86_64 ${WINE64_LOADER})
   endif()
   if(wine32_runs)
@@ -128,7 +104,7 @@ if(NOT WINE64_LOADER)
   list(APPEND windows_missing wine64)
   list(APPEND windows_not_run "the black-box tests of the Windows builds under Wine")
 endif()
-if(MINGW_I686 AND NOT wine32_runs)
+if(have_i686 AND NOT wine32_runs)
   set(why "")
   if(NOT WINE32_LOADER)
     list(APPEND windows_missing "wine32:i386 (after dpkg --add-architecture i386)" qemu-user)

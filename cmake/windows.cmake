@@ -1,0 +1,56 @@
+# The Windows programs, cross-compiled from the same source with MinGW-w64,
+# each in a build of its own: x86_64, and i686, the 32-bit original target.
+# Included by the top level whether the tests are on or not; the tests under
+# Wine (tests/windows.cmake) use what this sets:
+#   MATICE_WINDOWS_ARCHS           the architectures being built
+#   MATICE_WINDOWS_<arch>          the path of that matice.exe
+#   MATICE_WINDOWS_DIR_<arch>      its build directory
+#   MATICE_OBJDUMP_<arch>          the objdump that reads it
+#   MATICE_WINDOWS_MISSING         packages whose absence left a build out
+
+include(ExternalProject)
+
+find_program(MINGW_X86_64 x86_64-w64-mingw32-g++)
+find_program(MINGW_I686 i686-w64-mingw32-g++)
+
+set(MATICE_WINDOWS_ARCHS "")
+set(MATICE_WINDOWS_MISSING "")
+
+function(add_windows_build arch compiler)
+  get_filename_component(bin ${compiler} DIRECTORY)
+  set(dir ${CMAKE_BINARY_DIR}/windows-${arch})
+  set(byproducts ${dir}/matice.exe)
+  if(MATICE_TESTS)
+    list(APPEND byproducts ${dir}/out_of_memory_at_start.exe)
+  endif()
+  ExternalProject_Add(matice_windows_${arch}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${dir}
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-${arch}.cmake
+      -DCMAKE_BUILD_TYPE=Release
+      -DMATICE_WERROR=${MATICE_WERROR}
+      # The probe the black-box tests run, only when they are on.
+      -DMATICE_TESTS=${MATICE_TESTS}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${byproducts})
+  set(MATICE_WINDOWS_${arch} ${dir}/matice.exe PARENT_SCOPE)
+  set(MATICE_WINDOWS_DIR_${arch} ${dir} PARENT_SCOPE)
+  set(MATICE_OBJDUMP_${arch} ${bin}/${arch}-w64-mingw32-objdump PARENT_SCOPE)
+endfunction()
+
+foreach(arch x86_64 i686)
+  string(TOUPPER ${arch} upper)
+  if(MINGW_${upper})
+    add_windows_build(${arch} ${MINGW_${upper}})
+    list(APPEND MATICE_WINDOWS_ARCHS ${arch})
+  else()
+    string(REPLACE "_" "-" package g++-mingw-w64-${arch})
+    list(APPEND MATICE_WINDOWS_MISSING ${package})
+  endif()
+endforeach()
+if(MATICE_WINDOWS_MISSING)
+  list(JOIN MATICE_WINDOWS_MISSING " " packages)
+  message(STATUS "Windows programs left out: no MinGW-w64 compiler (packages ${packages})")
+endif()
