@@ -91,6 +91,12 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
                  --objdump=${MATICE_OBJDUMP_${arch}}
                  --out-of-memory-at-start=${MATICE_WINDOWS_DIR_${arch}}/out_of_memory_at_start.exe
       PROPERTIES FIXTURES_REQUIRED wine)
+    # Its output goes through a file: Wine's helper processes that a failure
+    # starts inherit the descriptors and keep a pipe open for a minute.
+    add_test(NAME windows-${arch}.null-standard-input-is-no-handle
+      COMMAND sh -c "out=$(mktemp) && '${launcher}' '${MATICE_WINDOWS_DIR_${arch}}/null_standard_input.exe' '${MATICE_WINDOWS_${arch}}' >\"$out\" 2>&1; status=$?; cat \"$out\"; rm -f \"$out\"; exit $status")
+    set_tests_properties(windows-${arch}.null-standard-input-is-no-handle
+      PROPERTIES FIXTURES_REQUIRED wine)
   endfunction()
   if(have_x86_64)
     add_wine_tests(x86_64 ${WINE64_LOADER})

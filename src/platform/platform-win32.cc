@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/module_path.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -12,6 +13,10 @@ namespace {
 // The code a failure that nothing caught is known by to the system. Bit 29
 // marks it as the program's own, not one of the system's.
 constexpr DWORD FailureExceptionCode = 0xE04D4154;
+
+// Room for the longest path Windows has, 32,767 units and the terminator;
+// static, like the report's other buffers.
+std::array<char16_t, 32768> LongestPath;
 
 }  // namespace
 
@@ -23,7 +28,9 @@ bool StandardHandle(StandardStream stream, Handle& handle) {
   static constexpr std::array<DWORD, 3> Ids = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE,
                                                STD_ERROR_HANDLE};
   const HANDLE standard = GetStdHandle(Ids[static_cast<std::size_t>(stream)]);
-  if (standard == INVALID_HANDLE_VALUE) return false;
+  // A process started without a stream (a parent that passed none, a
+  // detached process) has NULL for it: no handle, like a failed request.
+  if (standard == INVALID_HANDLE_VALUE || standard == nullptr) return false;
   handle = reinterpret_cast<Handle>(standard);
   return true;
 }
@@ -88,10 +95,12 @@ Module ModuleOfAddress(const void* address, std::span<char16_t> path) {
   const auto module = static_cast<HMODULE>(region.AllocationBase);
   Module found{.found = true, .loadAddress = reinterpret_cast<std::uintptr_t>(module)};
   if (path.empty()) return found;
-  const DWORD length = GetModuleFileNameW(module, reinterpret_cast<LPWSTR>(path.data()),
-                                          static_cast<DWORD>(path.size()));
-  if (length == 0) return {};
-  found.pathLength = length;
+  const auto ask = [module](std::span<char16_t> buffer) -> std::size_t {
+    return GetModuleFileNameW(module, reinterpret_cast<LPWSTR>(buffer.data()),
+                              static_cast<DWORD>(buffer.size()));
+  };
+  found.pathLength = StoreModulePath(ask, path, LongestPath);
+  if (found.pathLength == 0) return {};
   return found;
 }
 
