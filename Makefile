@@ -8,7 +8,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DMATICE_WERROR=ON
 endif
 
-.PHONY: all build configure run check test test-sanitize test-fuzz bench lint install package clean
+.PHONY: all build configure run check reproducible test test-sanitize test-fuzz bench lint install package clean
 
 all: build
 
@@ -54,11 +54,20 @@ test-fuzz:
 install: build
 	cmake --install $(BUILD_DIR)
 
-# A .deb of the Linux program, and a .zip of each Windows program.
+# A .deb of the Linux program and a .zip of each Windows program, gathered in
+# $(BUILD_DIR)/dist with their SHA256SUMS.
 package: build
 	cd $(BUILD_DIR) && cpack
 	@for arch in x86_64 i686; do \
 	  if [ -d $(BUILD_DIR)/windows-$$arch ]; then (cd $(BUILD_DIR)/windows-$$arch && cpack); fi; done
+	rm -rf $(BUILD_DIR)/dist && mkdir -p $(BUILD_DIR)/dist
+	cp $(BUILD_DIR)/matice_*.deb $(wildcard $(BUILD_DIR)/windows-*/matice-*.zip) $(BUILD_DIR)/dist/
+	cd $(BUILD_DIR)/dist && sha256sum matice* > SHA256SUMS && cat SHA256SUMS
+
+# Two builds of the last commit, from clones at different paths and at
+# different times, must give the same programs and packages, byte for byte.
+reproducible:
+	tests/release/check-reproducible.sh
 
 # clang-tidy (on this system's sources; the Windows layer is checked by its
 # cross build, which treats warnings as errors), cppcheck and the format.

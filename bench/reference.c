@@ -11,9 +11,12 @@ static char held[128];
 static unsigned held_count;
 static int each_statement;
 
-static void write_out(void) {
-  if (held_count > 0) write(1, held, held_count);
+/* Like matice's, the final write-out's result matters; the others' are not
+ * looked at, as the floor does no more than it must. */
+static int write_out(void) {
+  int ok = held_count == 0 || write(1, held, held_count) == (ssize_t)held_count;
   held_count = 0;
+  return ok;
 }
 
 static void append(const char* bytes, unsigned count) {
@@ -56,7 +59,6 @@ int main(void) {
     append("\r\n", 2);
     end_statement();
   }
-  read(0, input, sizeof input);
-  write_out();
-  _exit(0);
+  if (read(0, input, sizeof input) < 0) _exit(1);
+  _exit(write_out() ? 0 : 1);
 }

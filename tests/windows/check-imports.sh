@@ -9,7 +9,7 @@ imports=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
 status=0
 for dll in $imports; do
   case $(printf '%s' "$dll" | tr 'A-Z' 'a-z') in
-    kernel32.dll|msvcrt.dll|ntdll.dll|api-ms-win-*) echo "system: $dll" ;;
+    kernel32.dll|msvcrt.dll|ntdll.dll|advapi32.dll|api-ms-win-*) echo "system: $dll" ;;
     *) echo "not a system DLL: $dll"; status=1 ;;
   esac
 done

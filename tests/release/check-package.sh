@@ -1,0 +1,39 @@
+#!/bin/sh
+# Checks the .deb as a distribution would: lintian finds no error and no
+# warning; then, where this runs as root and no matice package is installed,
+# installs it, runs the installed program, finds its manual page with man,
+# removes it, and checks that nothing of it is left.
+#   check-package.sh PACKAGE.deb
+set -eu
+deb=$1
+command -v lintian >/dev/null || { echo "SKIPPED: lintian is missing (package lintian)"; exit 0; }
+lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "FAIL: lintian"; exit 1; }
+echo "ok: lintian, no error or warning"
+
+if [ "$(id -u)" != 0 ]; then echo "SKIPPED: installing the package needs root"; exit 0; fi
+if dpkg -s matice >/dev/null 2>&1; then
+  echo "SKIPPED: a matice package is installed already; this leaves it alone"
+  exit 0
+fi
+command -v man >/dev/null || { echo "SKIPPED: man is missing (package man-db)"; exit 0; }
+
+files=$(dpkg -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
+dpkg -i "$deb" >/dev/null
+trap 'dpkg -r matice >/dev/null 2>&1 || true' EXIT
+out=$(printf '1\n' | /usr/bin/matice | od -An -c | tr -s ' \n' ' ')
+[ "$out" = " Z a d e j r o z m e r m a t i c e : T i s k m a t i c e \r \n * \r \n " ] ||
+  { echo "FAIL: the installed program printed: $out"; exit 1; }
+echo "ok: the installed matice prints a board"
+[ "$(man -w matice)" = /usr/share/man/man1/matice.1.gz ] || { echo "FAIL: man -w matice: $(man -w matice)"; exit 1; }
+man matice 2>/dev/null | grep -q 'Zadej rozmer matice' || { echo "FAIL: man matice shows no page"; exit 1; }
+echo "ok: man matice finds the page"
+dpkg -r matice >/dev/null
+trap - EXIT
+left=0
+for file in $files; do
+  if [ -e "$file" ]; then echo "FAIL: left behind: $file"; left=1; fi
+done
+dpkg -s matice >/dev/null 2>&1 && { echo "FAIL: still installed"; left=1; }
+[ "$left" = 0 ] && echo "ok: removed, nothing left behind"
+exit $left

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Checks a Windows program as a security reviewer would: DEP and ASLR (with
+# the relocations that make ASLR real; high-entropy ASLR on x86_64), the
+# stack protector, the version resource, an application manifest that runs
+# as the invoker on Windows 7 to 11 and leaves the code page alone, and no
+# build time stamp.
+#   check-pe.sh OBJDUMP PROGRAM.EXE
+set -eu
+objdump=$1
+exe=$2
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+pass() { echo "ok: $*"; }
+
+headers=$("$objdump" -p "$exe")
+for flag in DYNAMIC_BASE NX_COMPAT; do
+  echo "$headers" | grep -qw "$flag" && pass "$flag" || fail "no $flag"
+done
+if echo "$headers" | grep -q 'file format pei-x86-64'; then
+  echo "$headers" | grep -qw HIGH_ENTROPY_VA && pass "HIGH_ENTROPY_VA" || fail "no HIGH_ENTROPY_VA"
+fi
+"$objdump" -h "$exe" | grep -q ' \.reloc ' && pass "relocation section" || fail "no .reloc section"
+echo "$headers" | grep -q 'Time/Date.*1970' && pass "no build time stamp" || fail "a build time stamp"
+"$objdump" -t "$exe" | grep -q '__stack_chk_fail' && pass "stack protector" || fail "no stack protector"
+
+version=$(strings -el "$exe")
+for pair in "FileDescription" "FileVersion=1.0.0" "ProductVersion=1.0.0" "ProductName=matice" \
+            "OriginalFilename=matice.exe" "LegalCopyright"; do
+  key=${pair%%=*}
+  value=${pair#*=}
+  [ "$value" = "$pair" ] && value=
+  if echo "$version" | grep -qx "$key"; then
+    if [ -z "$value" ] || echo "$version" | grep -A1 -x "$key" | tail -n 1 | grep -qx "$value"; then
+      pass "version resource $key ${value:+= $value}"
+    else
+      fail "version resource $key is not $value"
+    fi
+  else
+    fail "no $key in the version resource"
+  fi
+done
+
+manifest=$(strings "$exe" | sed -n '/<assembly /,/<\/assembly>/p')
+echo "$manifest" | grep -q 'level="asInvoker"' && pass "manifest: asInvoker" || fail "manifest: not asInvoker"
+for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+          1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+  echo "$manifest" | grep -q "$os" && pass "manifest: supportedOS $os" || fail "manifest: no supportedOS $os"
+done
+echo "$manifest" | grep -q activeCodePage && fail "manifest sets the active code page" || pass "manifest leaves the code page alone"
+exit $status
