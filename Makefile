@@ -61,7 +61,8 @@ package: build
 	@for arch in x86_64 i686; do \
 	  if [ -d $(BUILD_DIR)/windows-$$arch ]; then (cd $(BUILD_DIR)/windows-$$arch && cpack); fi; done
 	rm -rf $(BUILD_DIR)/dist && mkdir -p $(BUILD_DIR)/dist
-	cp $(BUILD_DIR)/matice_*.deb $(wildcard $(BUILD_DIR)/windows-*/matice-*.zip) $(BUILD_DIR)/dist/
+	@for file in $(BUILD_DIR)/matice_*.deb $(BUILD_DIR)/windows-*/matice-*.zip; do \
+	  if [ -f "$$file" ]; then cp "$$file" $(BUILD_DIR)/dist/; fi; done
 	cd $(BUILD_DIR)/dist && sha256sum matice* > SHA256SUMS && cat SHA256SUMS
 
 # Two builds of the last commit, from clones at different paths and at

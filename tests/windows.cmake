@@ -16,6 +16,9 @@ foreach(arch x86_64 i686)
     add_test(NAME windows-${arch}.imports-system-dlls-only
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check-imports.sh ${MATICE_OBJDUMP_${arch}}
               ${MATICE_WINDOWS_${arch}})
+    add_test(NAME windows-${arch}.release-hardening
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/check-pe.sh ${MATICE_OBJDUMP_${arch}}
+              ${MATICE_WINDOWS_${arch}})
     # The black-box tests run the Windows programs as well.
     add_dependencies(matice_blackbox_tests matice_windows_${arch})
   else()

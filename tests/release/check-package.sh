@@ -6,17 +6,22 @@
 #   check-package.sh PACKAGE.deb
 set -eu
 deb=$1
-command -v lintian >/dev/null || { echo "SKIPPED: lintian is missing (package lintian)"; exit 0; }
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "FAIL: lintian"; exit 1; }
+command -v lintian >/dev/null || { echo "FAIL: lintian is missing (package lintian)"; exit 1; }
+if ! lintian --fail-on error,warning "$deb" >"$deb.lintian" 2>&1; then
+  grep -v 'running with root privileges' "$deb.lintian"
+  rm -f "$deb.lintian"
+  echo "FAIL: lintian"
+  exit 1
+fi
+rm -f "$deb.lintian"
 echo "ok: lintian, no error or warning"
 
-if [ "$(id -u)" != 0 ]; then echo "SKIPPED: installing the package needs root"; exit 0; fi
+if [ "$(id -u)" != 0 ]; then echo "not installed: installing the package needs root"; exit 0; fi
 if dpkg -s matice >/dev/null 2>&1; then
-  echo "SKIPPED: a matice package is installed already; this leaves it alone"
+  echo "not installed: a matice package is installed already, and stays as it is"
   exit 0
 fi
-command -v man >/dev/null || { echo "SKIPPED: man is missing (package man-db)"; exit 0; }
+command -v man >/dev/null || { echo "FAIL: man is missing (package man-db)"; exit 1; }
 
 files=$(dpkg -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
 dpkg -i "$deb" >/dev/null
