@@ -34,14 +34,16 @@ check: configure
 # unit and black-box tests again with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short fuzz run of the dialogue.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	ctest --test-dir $(BUILD_DIR) --output-on-failure; status=$$?; \
+	  tests/list-skipped.sh $(BUILD_DIR); exit $$status
 	$(MAKE) --no-print-directory test-sanitize test-fuzz
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_SANITIZE=ON -DMATICE_WINDOWS=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) --parallel
 	ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure; status=$$?; \
+	  tests/list-skipped.sh $(SANITIZE_DIR); exit $$status
 
 test-fuzz:
 	@if ! command -v clang++ >/dev/null; then \
@@ -50,9 +52,11 @@ test-fuzz:
 	cmake --build $(FUZZ_DIR) --parallel && \
 	ctest --test-dir $(FUZZ_DIR) --output-on-failure
 
-# The program and its manual page, under CMAKE_INSTALL_PREFIX (/usr/local).
+# The program, its manual page and its copyright, under /usr/local or
+# PREFIX; DESTDIR stages the whole tree under another root.
+PREFIX ?=
 install: build
-	cmake --install $(BUILD_DIR)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 # A .deb of the Linux program and a .zip of each Windows program, gathered in
 # $(BUILD_DIR)/dist with their SHA256SUMS.
@@ -71,21 +75,31 @@ reproducible:
 	tests/release/check-reproducible.sh
 
 # clang-tidy (on this system's sources; the Windows layer is checked by its
-# cross build, which treats warnings as errors), cppcheck and the format.
-# clang does not know one of GCC's link-time optimisation flags.
+# cross build, which treats warnings as errors), cppcheck, the format and the
+# manual page. Needs only a configured tree (for compile_commands.json).
+# clang does not know one of GCC's link-time optimisation flags. clang-tidy
+# counts the warnings it was told not to show; only those it shows are kept.
 LINT_SOURCES = $(filter-out %-win32.cc,$(wildcard src/*/*.cc))
 lint: configure
-	clang-tidy -p $(BUILD_DIR) --quiet --extra-arg=-Wno-ignored-optimization-argument $(LINT_SOURCES)
+	@clang-tidy -p $(BUILD_DIR) --quiet --extra-arg=-Wno-ignored-optimization-argument \
+	  $(LINT_SOURCES) >$(BUILD_DIR)/clang-tidy.log 2>&1; status=$$?; \
+	  grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$$' $(BUILD_DIR)/clang-tidy.log; \
+	  [ $$status -eq 0 ] && echo "clang-tidy: clean"; exit $$status
 	cppcheck --enable=warning,performance,portability,style --std=c++20 --error-exitcode=1 \
 	  --inline-suppr --quiet -I src src
 	clang-format --dry-run -Werror $$(git ls-files '*.cc' '*.h' '*.c')
+	mandoc -T lint -W warning doc/matice.1
 
 # Whole-process timings against the reference, their instruction counts,
 # then the print path alone.
 bench: build
 	./$(BUILD_DIR)/bench/matice_bench ./$(BUILD_DIR)/matice ./$(BUILD_DIR)/bench/matice_reference 500
 	bench/instruction-ratios.sh ./$(BUILD_DIR)/matice ./$(BUILD_DIR)/bench/matice_reference
-	@if [ -x ./$(BUILD_DIR)/bench/print_benchmark ]; then ./$(BUILD_DIR)/bench/print_benchmark; \
+	@if [ -x ./$(BUILD_DIR)/bench/print_benchmark ]; then \
+	  echo "The print path: Debian's Google Benchmark library is a debug build and says so below;"; \
+	  echo "that slows its own timing loop, not the code it times, which is built optimised."; \
+	  echo "Read these figures against each other, not as absolute costs."; \
+	  ./$(BUILD_DIR)/bench/print_benchmark; \
 	else echo "print_benchmark not built: Google Benchmark (libbenchmark-dev) is missing"; fi
 
 clean:
