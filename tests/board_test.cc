@@ -39,19 +39,31 @@ TEST_F(BoardTest, FillsNothingForSizeZeroOrLess) {
   EXPECT_EQ(Board, BoardGrid{});
 }
 
-TEST_F(BoardTest, PrintsSizeOne) {
-  FillBoard(Board, 1);
-  EXPECT_EQ(Printed(1, 1), std::string("\x54\x69\x73\x6B\x20\x6D\x61\x74\x69\x63\x65\x0D\x0A"
-                                       "\x20\x20\x2A\x0D\x0A"));
-}
+struct PrintCase {
+  std::int32_t rows;
+  std::int32_t columns;
+  std::string printed;
+};
 
-TEST_F(BoardTest, PrintsSizeThree) {
-  FillBoard(Board, 3);
-  EXPECT_EQ(Printed(3, 3),
-            "Tisk matice\r\n"
-            "  *     *\r\n"
-            "     *   \r\n"
-            "  *     *\r\n");
+TEST_F(BoardTest, PrintsTheTitleThenEveryRow) {
+  const PrintCase cases[] = {
+      {1, 1,
+       "\x54\x69\x73\x6B\x20\x6D\x61\x74\x69\x63\x65\x0D\x0A"
+       "\x20\x20\x2A\x0D\x0A"},
+      {3, 3,
+       "Tisk matice\r\n"
+       "  *     *\r\n"
+       "     *   \r\n"
+       "  *     *\r\n"},
+      // Counts of zero or less print no cell.
+      {0, 3, "Tisk matice\r\n"},
+      {2, -1, "Tisk matice\r\n\r\n\r\n"},
+  };
+  for (const PrintCase& c : cases) {
+    fake::Reset();
+    FillBoard(Board, 3);
+    EXPECT_EQ(Printed(c.rows, c.columns), c.printed) << c.rows << " x " << c.columns;
+  }
 }
 
 TEST_F(BoardTest, PrintsTheWidestBoardWithTrailingBlanks) {
@@ -77,19 +89,11 @@ TEST_F(BoardTest, PrintSizeFollowsTheFormula) {
   }
 }
 
-TEST_F(BoardTest, CountsOfZeroOrLess) {
-  FillBoard(Board, 3);
-  EXPECT_EQ(Printed(0, 3), "Tisk matice\r\n");
-  fake::Reset();
-  EXPECT_EQ(Printed(2, -1), "Tisk matice\r\n\r\n\r\n");
-}
-
 TEST_F(BoardTest, OnACharacterDeviceEveryStatementIsOneWrite) {
   Fake.output.kind = platform::HandleKind::Character;
   FillBoard(Board, 3);
   PrintBoard(Board, 3, 3);
-  using Sizes = std::vector<std::uint32_t>;
-  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{13, 3, 3, 3, 2, 3, 3, 3, 2, 3, 3, 3, 2}));
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), fake::WritesOfAPrint(3));
 }
 
 }  // namespace

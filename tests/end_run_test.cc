@@ -29,16 +29,25 @@ std::string ShownAddress(const void* address) {
   return digits;
 }
 
-TEST_F(RunErrorTest, MemoryThatRunsOutBeforeTheRouteIsSetUpGives203) {
-  const int position = 0;
-  WriteText(StdOut, u"held");
-  EXPECT_EQ(fake::ExitCodeOf([&] { RaiseOutOfMemory(&position); }), 203);
-  const std::string line = "Runtime error 203 at " + ShownAddress(&position);
-  ASSERT_EQ(line.size(), 29u);
-  EXPECT_EQ(Fake.calls, (std::vector<Call>{{Call::Write, fake::OutputHandle, 4, "held"},
-                                           {Call::Write, fake::OutputHandle, 29, line},
-                                           {Call::Write, fake::OutputHandle, 2, "\r\n"}}));
-  EXPECT_TRUE(Fake.WrittenTo(fake::ErrorHandle).empty());
+// Before the exception route is set up, and after the end of the run has
+// removed it.
+TEST_F(RunErrorTest, MemoryThatRunsOutOutsideTheRouteGives203) {
+  for (const bool routeWasSetUp : {false, true}) {
+    fake::Reset();
+    if (routeWasSetUp) {
+      SetUpExceptionRoute();
+      RemoveExceptionRoute();
+    }
+    const int position = 0;
+    WriteText(StdOut, u"held");
+    EXPECT_EQ(fake::ExitCodeOf([&] { RaiseOutOfMemory(&position); }), 203);
+    const std::string line = "Runtime error 203 at " + ShownAddress(&position);
+    ASSERT_EQ(line.size(), 29u);
+    EXPECT_EQ(Fake.calls, (std::vector<Call>{{Call::Write, fake::OutputHandle, 4, "held"},
+                                             {Call::Write, fake::OutputHandle, 29, line},
+                                             {Call::Write, fake::OutputHandle, 2, "\r\n"}}));
+    EXPECT_TRUE(Fake.WrittenTo(fake::ErrorHandle).empty());
+  }
 }
 
 TEST_F(RunErrorTest, NumberIsRightAlignedInFourPlaces) {
@@ -59,13 +68,6 @@ TEST_F(RunErrorTest, FailedWriteOutBeforeTheReportIsIgnored) {
   const int position = 0;
   EXPECT_EQ(fake::ExitCodeOf([&] { RaiseRunError(203, &position); }), 203);
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (std::vector<std::uint32_t>{4, 29, 2}));
-}
-
-TEST_F(RunErrorTest, RouteRemovedAtTheEndOfTheRun) {
-  SetUpExceptionRoute();
-  RemoveExceptionRoute();
-  const int position = 0;
-  EXPECT_EQ(fake::ExitCodeOf([&] { RaiseOutOfMemory(&position); }), 203);
 }
 
 }  // namespace

@@ -79,13 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DialogueCase{"7\r\n", 7, 1}, DialogueCase{"7\n", 7, 1}, DialogueCase{"7", 7, 1},
                     DialogueCase{"\n \t \n\r\n7\n", 7, 1},
                     DialogueCase{"  7  and more words\n", 7, 1}, DialogueCase{"5 7\n", 5, 1},
-                    DialogueCase{"abc 7\n8\n", 8, 2}, DialogueCase{"+5\n", 5, 1},
-                    DialogueCase{"-3\n5\n", 5, 2}, DialogueCase{"0\n-0\n100\n99\n", 99, 4},
-                    DialogueCase{"1\n", 1, 1}, DialogueCase{"4\n", 4, 1},
-                    DialogueCase{"2147483647\n2147483648\n3\n", 3, 3},
-                    DialogueCase{"12abc\n1.5\n0x\n$\nx\n-\n00x5\n0$5\n--5\n9\n", 9, 10},
-                    DialogueCase{"5\r6\r\n7\n", 5, 1}, DialogueCase{"5\x1A", 5, 1},
-                    DialogueCase{"-$FFFFFF9D\n", 99, 1},
+                    // Which tokens are numbers is the number grammar's table;
+                    // here, that the dialogue asks again after one that is not.
+                    DialogueCase{"abc 7\n8\n", 8, 2}, DialogueCase{"-3\n5\n", 5, 2},
+                    DialogueCase{"0\n-0\n100\n99\n", 99, 4}, DialogueCase{"1\n", 1, 1},
+                    DialogueCase{"4\n", 4, 1}, DialogueCase{"5\r6\r\n7\n", 5, 1},
+                    DialogueCase{"5\x1A", 5, 1},
                     DialogueCase{std::string(31, '0') + "79\n5\n", 5, 2},
                     // Once the input has ended, no further prompt.
                     DialogueCase{"", 0, 1, u"Read beyond end of file"},

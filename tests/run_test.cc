@@ -64,8 +64,10 @@ TEST_F(RunTest, TerminalGetsOneWritePerStatement) {
   Fake.output.kind = platform::HandleKind::Character;
   fake::Feed("3\n\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
-  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle),
-            (Sizes{21, 13, 3, 3, 3, 2, 3, 3, 3, 2, 3, 3, 3, 2}));
+  Sizes expected{21};  // the prompt, then the print
+  const Sizes print = fake::WritesOfAPrint(3);
+  expected.insert(expected.end(), print.begin(), print.end());
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), expected);
   EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + Print3);
 }
 

@@ -78,7 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadIntegerCase{"\x1A"
                                     "7\n",
                                     0, 0, ""},
-                    ReadIntegerCase{"-$FFFFFF9D\n", 99, 0, "\n"},
                     ReadIntegerCase{"5\xC3\xA9\n", 0, InvalidNumber, "\n"},
                     ReadIntegerCase{"5\x80\n", 0, InvalidNumber, "\n"},
                     // A token of 32 bytes is read whole, a longer one is no number.

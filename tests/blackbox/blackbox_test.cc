@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <regex>
@@ -113,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NormalRun{"1\n", 1, 1}, NormalRun{"99\n", 1, 99}, NormalRun{"7\n", 1, 7},
                     NormalRun{"\n  \t\n  7  and words\n", 1, 7},
                     NormalRun{"0\n100\n-3\n2\nabc 5\n5\n", 6, 5}, NormalRun{"5\r6\r\n", 1, 5},
-                    NormalRun{"$B\n", 1, 11}, NormalRun{"-$FFFFFF9D\n", 1, 99},
-                    NormalRun{"0x9\n", 1, 9}, NormalRun{"5\xC3\xA9\n9\n", 2, 9},
+                    // Hexadecimal reaches the board; the grammar itself is the
+                    // number grammar's unit tests'.
+                    NormalRun{"$B\n", 1, 11}, NormalRun{"5\xC3\xA9\n9\n", 2, 9},
                     NormalRun{std::string(30, '0') + "99\n", 1, 99},
-                    NormalRun{std::string(31, '0') + "79\n3\n", 2, 3},
-                    NormalRun{"2147483648\n2147483647\n1\n", 3, 1}));
+                    NormalRun{std::string(31, '0') + "79\n3\n", 2, 3}));
 
 TEST(BlackBox, PrintsTheWidestBoard) {
   const RunResult result = RunProgram({.input = "99\n"});
@@ -198,19 +199,55 @@ TEST(LargeInput, MillionEmptyLinesThenASize) {
 
 // Failure endings.
 
-TEST(Failure, ClosedStandardOutputIsReportedAtThePrompt) {
-  if (UnderWine())
+struct FailureCase {
+  std::string name;
+  RunOptions options;
+  std::string message;  // empty where standard error is closed
+  bool brokenHandleUnderWine = false;
+  bool brokenPipe = false;  // the message is the broken pipe's of the system at hand
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailureTest : public testing::TestWithParam<FailureCase> {};
+
+// The run ends with exit code 1 and the report, never by a signal.
+TEST_P(FailureTest, IsReportedAndEndsWith1) {
+  const FailureCase& c = GetParam();
+  if (UnderWine() && c.brokenHandleUnderWine) {
     GTEST_SKIP() << "under Wine a closed descriptor is a broken handle, not a missing one";
-  const RunResult result = RunProgram({.input = "3\n", .out = Output::Closed});
-  ExpectReport(result.err, "I/O error 105\\.");
+  }
+  const RunResult result = RunProgram(c.options);
+  const std::string message = c.brokenPipe ? BrokenPipeMessage() : c.message;
+  if (!message.empty()) ExpectReport(result.err, message);
   EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.signal, 0);
 }
 
-TEST(Failure, FullDeviceIsReportedAtThePrompt) {
-  const RunResult result = RunProgram({.input = "3\n", .out = Output::DevFull});
-  ExpectReport(result.err, "I/O error 112\\.");
-  EXPECT_EQ(result.exitCode, 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureTest,
+    testing::Values(FailureCase{"closed standard output, at the prompt",
+                                {.input = "3\n", .out = Output::Closed},
+                                "I/O error 105\\.",
+                                true},
+                    FailureCase{"full device, at the prompt",
+                                {.input = "3\n", .out = Output::DevFull},
+                                "I/O error 112\\."},
+                    FailureCase{"reader gone, lost last output",
+                                {.input = "1\n", .out = Output::BrokenPipe},
+                                "",
+                                false,
+                                true},
+                    FailureCase{"closed standard error",
+                                {.input = "3\n", .out = Output::DevFull, .err = Errors::Closed},
+                                ""}),
+    [](const testing::TestParamInfo<FailureCase>& info) {
+      std::string name;
+      for (const char character : info.param.name) {
+        if (std::isalnum(static_cast<unsigned char>(character))) name += character;
+      }
+      return name;
+    });
 
 TEST(Failure, ReaderGoneIsReportedAtTheFirstWriteOut) {
   const RunResult result =
@@ -226,26 +263,12 @@ TEST(Failure, ReaderGoneIsReportedAtTheFirstWriteOut) {
   }
 }
 
-TEST(Failure, LostLastOutputIsReported) {
-  const RunResult result = RunProgram({.input = "1\n", .out = Output::BrokenPipe});
-  ExpectReport(result.err, BrokenPipeMessage());
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.signal, 0);
-}
-
 TEST(Failure, HeldOutputComesBeforeTheReport) {
   const RunResult result =
       RunProgram({.in = Input::Directory, .out = Output::File, .err = Errors::SameAsOutput});
   ASSERT_EQ(result.out.substr(0, 3 * Prompt.size()), Prompts(3));
   ExpectReport(result.out.substr(3 * Prompt.size()), "I/O error [0-9]+\\.");
   EXPECT_EQ(result.exitCode, 1);
-}
-
-TEST(Failure, ClosedStandardErrorStillEndsWith1) {
-  const RunResult result =
-      RunProgram({.input = "3\n", .out = Output::DevFull, .err = Errors::Closed});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.signal, 0);
 }
 
 TEST(Failure, EachCheckedStatementHasItsOwnOffset) {

@@ -122,6 +122,9 @@ class SmallStackTest : public testing::TestWithParam<SmallStackCase> {};
 TEST_P(SmallStackTest, EndsAsWithAnyStack) {
   if (UnderWine()) GTEST_SKIP() << "Wine gives the program a stack of its own making";
   const SmallStackCase& c = GetParam();
+  if (ProgramIsSanitized() && c.stackKiB < 32) {
+    GTEST_SKIP() << "the sanitizers' run-time needs more stack than the program's own least";
+  }
   const RunResult result =
       RunProgram({.input = c.input, .out = c.out, .stackLimit = c.stackKiB * 1024});
   EXPECT_EQ(result.signal, 0);

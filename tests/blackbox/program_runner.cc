@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace blackbox {
 namespace {
@@ -30,38 +31,106 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-std::string TempPath(const char* what) {
-  static int counter = 0;
-  const std::string dir = Environment("TMPDIR").empty() ? "/tmp" : Environment("TMPDIR");
-  return dir + "/matice-blackbox-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
-         "-" + what;
+std::string TempFolder() {
+  const std::string dir = Environment("TMPDIR");
+  return dir.empty() ? "/tmp" : dir;
+}
+
+// A descriptor that is closed when it goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(); }
+
+  [[nodiscard]] int Get() const { return descriptor_; }
+  [[nodiscard]] bool Open() const { return descriptor_ >= 0; }
+  int Release() { return std::exchange(descriptor_, -1); }
+  void Reset(int descriptor = -1) {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = descriptor;
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+// A temporary file of a unique name (mkstemp), removed when it goes.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& what) {
+    std::string pattern = TempFolder() + "/matice-blackbox-" + what + "-XXXXXX";
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) throw std::runtime_error("mkstemp " + pattern);
+    close(descriptor);
+    path_ = pattern;
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() { std::remove(path_.c_str()); }
+
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A pipe: the end the program gets and the end the tests keep.
+struct Pipe {
+  Descriptor read, write;
+};
+
+Pipe MakePipe() {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe");
+  return {Descriptor(ends[0]), Descriptor(ends[1])};
 }
 
 // Appends what can be read now, and closes the descriptor at its end.
-void Drain(int& descriptor, std::string& bytes) {
+void Drain(Descriptor& descriptor, std::string& bytes) {
   char buffer[65536];
-  while (descriptor >= 0) {
-    const ssize_t count = read(descriptor, buffer, sizeof buffer);
+  while (descriptor.Open()) {
+    const ssize_t count = read(descriptor.Get(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && errno == EAGAIN) return;
     if (count <= 0) {
-      close(descriptor);
-      descriptor = -1;
+      descriptor.Reset();
       return;
     }
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
 }
 
+// The tests' ends of the program's standard streams (closed where the
+// stream is not a pipe).
+struct Streams {
+  Descriptor in, out, err;
+};
+
+// How the program ended, and the most memory it held.
+struct Ending {
+  int status = 0;
+  rusage usage{};
+};
+
 // Feeds the program its input as it takes it and gathers its output, until
 // the program has ended. The output is gathered until then, not until the
 // pipes close: under Wine, services the program starts may keep them open.
 // The repeated part of the input is made a block at a time, never whole.
-void Exchange(pid_t child, const RunOptions& options, int in, int out, int err, RunResult& result,
-              int& status, rusage& usage) {
-  for (const int descriptor : {in, out, err}) {
-    if (descriptor >= 0) fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResult& result) {
+  for (const Descriptor* descriptor : {&streams.in, &streams.out, &streams.err}) {
+    if (descriptor->Open()) {
+      fcntl(descriptor->Get(), F_SETFL, fcntl(descriptor->Get(), F_GETFL) | O_NONBLOCK);
+    }
   }
+  Ending ending;
   std::string pending;
   std::size_t repeatsLeft = options.repeatCount;
   bool tailQueued = false;
@@ -70,10 +139,10 @@ void Exchange(pid_t child, const RunOptions& options, int in, int out, int err, 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   for (;;) {
     if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
-    const bool ended = wait4(child, &status, WNOHANG, &usage) == child;
-    Drain(out, result.out);
-    Drain(err, result.err);
-    if (ended) break;
+    const bool ended = wait4(child, &ending.status, WNOHANG, &ending.usage) == child;
+    Drain(streams.out, result.out);
+    Drain(streams.err, result.err);
+    if (ended) return ending;
 
     while (pending.size() < 65536 && repeatsLeft > 0) {
       pending += options.repeated;
@@ -83,24 +152,18 @@ void Exchange(pid_t child, const RunOptions& options, int in, int out, int err, 
       pending += options.input;
       tailQueued = true;
     }
-    if (in >= 0 && pending.empty()) {
-      close(in);
-      in = -1;
-    }
-    if (in >= 0) {
-      const ssize_t count = write(in, pending.data(), pending.size());
+    if (pending.empty()) streams.in.Reset();
+    if (streams.in.Open()) {
+      const ssize_t count = write(streams.in.Get(), pending.data(), pending.size());
       if (count > 0) pending.erase(0, static_cast<std::size_t>(count));
-      if (count < 0 && errno != EAGAIN && errno != EINTR) {  // the program has stopped reading
-        close(in);
-        in = -1;
-      }
+      // The program has stopped reading.
+      if (count < 0 && errno != EAGAIN && errno != EINTR) streams.in.Reset();
     }
 
-    pollfd ready[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
+    pollfd ready[3] = {{streams.out.Get(), POLLIN, 0},
+                       {streams.err.Get(), POLLIN, 0},
+                       {streams.in.Get(), POLLOUT, 0}};
     poll(ready, 3, 10);
-  }
-  for (const int descriptor : {in, out, err}) {
-    if (descriptor >= 0) close(descriptor);
   }
 }
 
@@ -184,8 +247,9 @@ const std::string& OutOfMemoryAtStartPath() { return OutOfMemoryAtStart; }
 
 std::string CopyOfProgram(const std::string& fileName) {
   namespace fs = std::filesystem;
-  const fs::path dir = TempPath("copy");
-  fs::create_directories(dir);
+  std::string pattern = TempFolder() + "/matice-blackbox-copy-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
+  const fs::path dir = pattern;
   const fs::path copy = dir / fileName;
   fs::copy_file(ProgramPath(), copy, fs::copy_options::overwrite_existing);
   return copy.string();
@@ -215,29 +279,11 @@ std::string ProgramFileName() {
   return path.substr(path.find_last_of('/') + 1);
 }
 
-RunResult RunProgram(const RunOptions& options) {
-  // Input written to a program that has already ended must not end the tests.
-  signal(SIGPIPE, SIG_IGN);
-  RunResult result;
-  const std::string inPath = TempPath("in");
-  const std::string outPath = TempPath("out");
-  const std::string tracePath = TempPath("trace");
+namespace {
 
-  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
-  if (options.in == Input::Pipe && pipe(inPipe) != 0) throw std::runtime_error("pipe");
-  if ((options.out == Output::Pipe || options.out == Output::BrokenPipe) && pipe(outPipe) != 0) {
-    throw std::runtime_error("pipe");
-  }
-  if (options.err == Errors::Pipe && pipe(errPipe) != 0) throw std::runtime_error("pipe");
-  if (options.out == Output::BrokenPipe) {
-    close(outPipe[0]);  // nobody will ever read
-    outPipe[0] = -1;
-  }
-  if (options.in != Input::Pipe && options.repeatCount > 0) {
-    throw std::runtime_error("repeated input goes through a pipe");
-  }
-  if (options.in == Input::File) WriteFile(inPath, options.input);
-
+// The words that start the program: a wrapper, strace, the launcher, the
+// program and its arguments.
+std::vector<std::string> CommandWords(const RunOptions& options, const std::string& tracePath) {
   std::vector<std::string> words = options.wrapper;
   if (options.traceCalls || !options.inject.empty()) {
     // strace injects faults only into calls it traces.
@@ -252,71 +298,66 @@ RunResult RunProgram(const RunOptions& options) {
   if (UnderWine()) words.push_back(Launcher);
   words.push_back(options.program.empty() ? ProgramPath() : options.program);
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  return words;
+}
 
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    int in = -1, out = -1;
-    switch (options.in) {
-      case Input::Pipe:
-        in = inPipe[0];
-        close(inPipe[1]);
-        break;
-      case Input::File: in = OpenOrDie(inPath.c_str(), O_RDONLY); break;
-      case Input::DevNull: in = OpenOrDie("/dev/null", O_RDONLY); break;
-      case Input::Directory: in = OpenOrDie("/", O_RDONLY | O_DIRECTORY); break;
-      case Input::Closed: break;
-    }
-    switch (options.out) {
-      case Output::Pipe:
-        out = outPipe[1];
-        close(outPipe[0]);
-        break;
-      case Output::BrokenPipe: out = outPipe[1]; break;
-      case Output::File: out = OpenOrDie(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC); break;
-      case Output::DevNull: out = OpenOrDie("/dev/null", O_WRONLY); break;
-      case Output::DevFull: out = OpenOrDie("/dev/full", O_WRONLY); break;
-      case Output::Closed: break;
-    }
-    int err = -1;
-    if (options.err == Errors::Pipe) {
-      close(errPipe[0]);
-      err = errPipe[1];
-    }
-    // Move everything clear of 0 to 2 first, so that no placement undoes another.
-    if (in >= 0) in = fcntl(in, F_DUPFD, 10);
-    if (out >= 0) out = fcntl(out, F_DUPFD, 10);
-    if (err >= 0) err = fcntl(err, F_DUPFD, 10);
-    Place(in, 0);
-    Place(out, 1);
-    if (options.err == Errors::SameAsOutput) {
-      Place(out, 2);
-    } else {
-      Place(err, 2);
-    }
-    for (int descriptor = 3; descriptor < 1024; ++descriptor) close(descriptor);
-    if (options.fileSizeLimit >= 0) Limit(RLIMIT_FSIZE, options.fileSizeLimit);
-    if (options.stackLimit >= 0) Limit(RLIMIT_STACK, options.stackLimit);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+// The program's ends of its standard streams, before they are put in place.
+struct ProgramEnds {
+  int in = -1, out = -1, err = -1;
+};
+
+// In the child: puts the streams at 0 to 2, sets the limits and becomes the
+// program. Nothing here returns.
+[[noreturn]] void BecomeProgram(const RunOptions& options, std::vector<std::string> words,
+                                ProgramEnds ends) {
+  signal(SIGPIPE, SIG_DFL);
+  // Move everything clear of 0 to 2 first, so that no placement undoes another.
+  for (int* end : {&ends.in, &ends.out, &ends.err}) {
+    if (*end >= 0) *end = fcntl(*end, F_DUPFD, 10);
   }
+  Place(ends.in, 0);
+  Place(ends.out, 1);
+  Place(options.err == Errors::SameAsOutput ? ends.out : ends.err, 2);
+  for (int descriptor = 3; descriptor < 1024; ++descriptor) close(descriptor);
+  if (options.fileSizeLimit >= 0) Limit(RLIMIT_FSIZE, options.fileSizeLimit);
+  if (options.stackLimit >= 0) Limit(RLIMIT_STACK, options.stackLimit);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
 
-  if (inPipe[0] >= 0) close(inPipe[0]);
-  if (outPipe[1] >= 0) close(outPipe[1]);
-  if (errPipe[1] >= 0) close(errPipe[1]);
+// Opens the program's ends of the streams that are not pipes; in the child.
+ProgramEnds OpenProgramEnds(const RunOptions& options, const Pipe& in, const Pipe& out,
+                            const Pipe& err, const std::string& inPath,
+                            const std::string& outPath) {
+  ProgramEnds ends;
+  switch (options.in) {
+    case Input::Pipe: ends.in = in.read.Get(); break;
+    case Input::File: ends.in = OpenOrDie(inPath.c_str(), O_RDONLY); break;
+    case Input::DevNull: ends.in = OpenOrDie("/dev/null", O_RDONLY); break;
+    case Input::Directory: ends.in = OpenOrDie("/", O_RDONLY | O_DIRECTORY); break;
+    case Input::Closed: break;
+  }
+  switch (options.out) {
+    case Output::Pipe:
+    case Output::BrokenPipe: ends.out = out.write.Get(); break;
+    case Output::File: ends.out = OpenOrDie(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC); break;
+    case Output::DevNull: ends.out = OpenOrDie("/dev/null", O_WRONLY); break;
+    case Output::DevFull: ends.out = OpenOrDie("/dev/full", O_WRONLY); break;
+    case Output::Closed: break;
+  }
+  if (options.err == Errors::Pipe) ends.err = err.write.Get();
+  return ends;
+}
 
-  if (options.onStart) options.onStart(child);
-  int status = 0;
-  rusage usage{};
-  Exchange(child, options, inPipe[1], outPipe[0], errPipe[0], result, status, usage);
-  result.peakKiB = usage.ru_maxrss;
-
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+// What the program left in files and in the trace, and how it ended.
+void Collect(const RunOptions& options, const Ending& ending, const std::string& outPath,
+             const std::string& tracePath, RunResult& result) {
+  result.peakKiB = ending.usage.ru_maxrss;
+  if (WIFEXITED(ending.status)) result.exitCode = WEXITSTATUS(ending.status);
+  if (WIFSIGNALED(ending.status)) result.signal = WTERMSIG(ending.status);
   if (options.out == Output::File) result.out = ReadFile(outPath);
   if (options.traceCalls || !options.inject.empty()) {
     bool inputRead = false;
@@ -330,9 +371,42 @@ RunResult RunProgram(const RunOptions& options) {
     result.err = WithoutWineLines(result.err);
     if (options.err == Errors::SameAsOutput) result.out = WithoutWineLines(result.out);
   }
-  std::remove(inPath.c_str());
-  std::remove(outPath.c_str());
-  std::remove(tracePath.c_str());
+}
+
+}  // namespace
+
+RunResult RunProgram(const RunOptions& options) {
+  // Input written to a program that has already ended must not end the tests.
+  signal(SIGPIPE, SIG_IGN);
+  if (options.in != Input::Pipe && options.repeatCount > 0) {
+    throw std::runtime_error("repeated input goes through a pipe");
+  }
+  const TempFile inFile("in"), outFile("out"), traceFile("trace");
+  if (options.in == Input::File) WriteFile(inFile.Path(), options.input);
+  Pipe in, out, err;
+  if (options.in == Input::Pipe) in = MakePipe();
+  if (options.out == Output::Pipe || options.out == Output::BrokenPipe) out = MakePipe();
+  if (options.err == Errors::Pipe) err = MakePipe();
+  if (options.out == Output::BrokenPipe) out.read.Reset();  // nobody will ever read
+
+  std::vector<std::string> words = CommandWords(options, traceFile.Path());
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) {
+    BecomeProgram(options, std::move(words),
+                  OpenProgramEnds(options, in, out, err, inFile.Path(), outFile.Path()));
+  }
+  // The program's ends are the program's now.
+  in.read.Reset();
+  out.write.Reset();
+  err.write.Reset();
+
+  if (options.onStart) options.onStart(child);
+  RunResult result;
+  const Ending ending =
+      Exchange(child, options,
+               Streams{std::move(in.write), std::move(out.read), std::move(err.read)}, result);
+  Collect(options, ending, outFile.Path(), traceFile.Path(), result);
   return result;
 }
 

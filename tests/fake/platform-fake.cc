@@ -70,6 +70,15 @@ void Reset() {
 
 void Feed(const std::string& bytes) { Fake.reads.push_back(ReadAnswer{bytes}); }
 
+std::vector<std::uint32_t> WritesOfAPrint(std::int32_t size) {
+  std::vector<std::uint32_t> sizes{13};
+  for (std::int32_t row = 0; row < size; ++row) {
+    sizes.insert(sizes.end(), static_cast<std::size_t>(size), 3);
+    sizes.push_back(2);
+  }
+  return sizes;
+}
+
 std::string ReportedMessage() {
   const std::string report = Fake.WrittenTo(ErrorHandle);
   const std::size_t start = report.find("\r\n");

@@ -94,6 +94,10 @@ std::optional<std::int32_t> ExitCodeOf(Action action) {
   return std::nullopt;
 }
 
+// The sizes of the writes that print a board of `size` on a terminal: the
+// title line, then each cell and each row's line end.
+std::vector<std::uint32_t> WritesOfAPrint(std::int32_t size);
+
 // The message line of the failure report on standard error, without its
 // closing period; empty when there is no report.
 std::string ReportedMessage();
