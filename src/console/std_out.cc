@@ -1,7 +1,6 @@
 #include "console/std_out.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "console/code_page.h"
@@ -72,7 +71,10 @@ void AppendShortRun(OutputStream& stream, const ShortRunBytes& run, std::size_t 
     Append(stream, run.data(), count);
     return;
   }
-  std::memcpy(stream.HoldBuffer.data() + stream.held, run.data(), ShortRun);
+  // A copy of fixed size, which the compiler makes a single move. (The checked
+  // memcpy of fortified builds would make it a call per cell; the room was
+  // checked just above.)
+  std::copy_n(run.begin(), ShortRun, stream.HoldBuffer.begin() + stream.held);
   stream.held += static_cast<std::uint32_t>(count);
 }
 
@@ -119,7 +121,7 @@ void WriteText(OutputStream& stream, std::u16string_view text) {
     std::size_t units = std::min(text.size(), PieceUnits);
     if (units < text.size() && IsHighSurrogate(text[units - 1])) --units;
     std::array<char, PieceUnits * BytesPerUnit> bytes;
-    const std::size_t count = ToStreamBytes(text.substr(0, units), bytes);
+    const std::size_t count = ToStreamBytes(std::u16string_view(text.data(), units), bytes);
     if (!Append(stream, bytes.data(), count)) return;
     text.remove_prefix(units);
   } while (!text.empty());

@@ -42,7 +42,8 @@ Place PlaceOf(const void* position) {
   if (!module.found) return {{}, address};
   const std::u16string_view path(Path.data(), module.pathLength);
   const std::size_t separator = path.rfind(platform::PathSeparator);
-  return {separator == std::u16string_view::npos ? path : path.substr(separator + 1),
+  const std::size_t start = separator == std::u16string_view::npos ? 0 : separator + 1;
+  return {std::u16string_view(path.data() + start, path.size() - start),
           address - module.loadAddress};
 }
 

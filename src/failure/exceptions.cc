@@ -35,6 +35,8 @@ void PutInOutErrorMessage(TextOut& out, std::int32_t code) {
   PutDecimal(out, code);
 }
 
+// Made at start-up, before it can be needed; the route hands it out.
+EOutOfMemory OutOfMemoryObject;
 EOutOfMemory* OutOfMemoryInstance = nullptr;
 
 }  // namespace
@@ -58,10 +60,7 @@ EInOutError::EInOutError(std::int32_t code, const void* position)
   SetMessage(Written(out));
 }
 
-void SetUpExceptionRoute() {
-  static EOutOfMemory instance;
-  OutOfMemoryInstance = &instance;
-}
+void SetUpExceptionRoute() { OutOfMemoryInstance = &OutOfMemoryObject; }
 
 void RemoveExceptionRoute() { OutOfMemoryInstance = nullptr; }
 
