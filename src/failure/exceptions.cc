@@ -42,12 +42,12 @@ EOutOfMemory* OutOfMemoryInstance = nullptr;
 }  // namespace
 
 Exception::Exception(std::u16string_view className, std::u16string_view message,
-                     const void* position)
+                     const void* position) noexcept
     : className_(className), position_(position) {
   SetMessage(message);
 }
 
-void Exception::SetMessage(std::u16string_view message) {
+void Exception::SetMessage(std::u16string_view message) noexcept {
   messageLength_ = std::min(message.size(), message_.size());
   std::copy_n(message.begin(), messageLength_, message_.begin());
 }

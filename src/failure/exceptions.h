@@ -19,8 +19,9 @@ class Exception {
   [[nodiscard]] const void* Position() const { return position_; }
 
  protected:
-  Exception(std::u16string_view className, std::u16string_view message, const void* position);
-  void SetMessage(std::u16string_view message);
+  Exception(std::u16string_view className, std::u16string_view message,
+            const void* position) noexcept;
+  void SetMessage(std::u16string_view message) noexcept;
   void SetPosition(const void* position) { position_ = position; }
 
  private:
@@ -51,7 +52,7 @@ class EHeapException : public Exception {
 // reporting it asks for no memory.
 class EOutOfMemory : public EHeapException {
  public:
-  EOutOfMemory() : EHeapException(u"EOutOfMemory", u"Out of memory", nullptr) {}
+  EOutOfMemory() noexcept : EHeapException(u"EOutOfMemory", u"Out of memory", nullptr) {}
 
   // Records where memory ran out this time.
   void RanOutAt(const void* position) { SetPosition(position); }
