@@ -28,13 +28,13 @@ run: configure
 HOST_TEST_TARGETS = matice out_of_memory_at_start matice_unit_tests matice_platform_tests matice_blackbox_tests
 check: configure
 	cmake --build $(BUILD_DIR) --parallel --target $(HOST_TEST_TARGETS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 2 -E '^(windows|install)'
+	ctest --test-dir $(BUILD_DIR) --no-tests=error --output-on-failure --parallel 2 -E '^(windows|install)'
 
 # Every test: the release build (with the Windows programs under Wine), the
 # unit and black-box tests again with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short fuzz run of the dialogue.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure; status=$$?; \
+	ctest --test-dir $(BUILD_DIR) --no-tests=error --output-on-failure; status=$$?; \
 	  tests/list-skipped.sh $(BUILD_DIR); exit $$status
 	$(MAKE) --no-print-directory test-sanitize test-fuzz
 
@@ -42,7 +42,7 @@ test-sanitize:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_SANITIZE=ON -DMATICE_WINDOWS=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) --parallel
 	ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure; status=$$?; \
+	  ctest --test-dir $(SANITIZE_DIR) --no-tests=error --output-on-failure; status=$$?; \
 	  tests/list-skipped.sh $(SANITIZE_DIR); exit $$status
 
 test-fuzz:
@@ -50,7 +50,7 @@ test-fuzz:
 	  echo "SKIPPED: the fuzz run of the dialogue needs clang (packages clang, libclang-rt-14-dev)"; exit 0; fi; \
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_FUZZ=ON $(CMAKE_FLAGS) && \
 	cmake --build $(FUZZ_DIR) --parallel && \
-	ctest --test-dir $(FUZZ_DIR) --output-on-failure
+	ctest --test-dir $(FUZZ_DIR) --no-tests=error --output-on-failure
 
 # The program, its manual page and its copyright, under /usr/local or
 # PREFIX; DESTDIR stages the whole tree under another root.
