@@ -31,7 +31,7 @@ disassembly=$(objdump -d --no-show-raw-insn -C "$program")
 own='^[0-9a-f]+ <(main|platform::[A-Z(]|[A-Z][A-Za-z]*\(|\(anonymous namespace\)::[A-Z]|operator (new|delete))'
 report=$(echo "$disassembly" | awk -v own="$own" '
   /^[0-9a-f]+ </ { name = $0; sub(/^[0-9a-f]+ </, "", name); sub(/>:$/, "", name)
-                   mine = ($0 ~ own); first = ""; global = 0; next }
+                   mine = ($0 ~ own); first = ""; next }
   mine && first == "" && /\t/ { split($0, f, "\t"); first = f[2]; print "FIRST\t" name "\t" first }
   mine && /%fs:0x28/ { print "GUARD\t" name }')
 # Entries that other code can reach through a pointer: every global one.
