@@ -94,12 +94,22 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
                  --objdump=${MATICE_OBJDUMP_${arch}}
                  --out-of-memory-at-start=${MATICE_WINDOWS_DIR_${arch}}/out_of_memory_at_start.exe
       PROPERTIES FIXTURES_REQUIRED wine)
-    # Its output goes through a file: Wine's helper processes that a failure
-    # starts inherit the descriptors and keep a pipe open for a minute.
+    set(through_file ${CMAKE_CURRENT_SOURCE_DIR}/windows/run-through-file.sh)
     add_test(NAME windows-${arch}.null-standard-input-is-no-handle
-      COMMAND sh -c "out=$(mktemp) && '${launcher}' '${MATICE_WINDOWS_DIR_${arch}}/null_standard_input.exe' '${MATICE_WINDOWS_${arch}}' >\"$out\" 2>&1; status=$?; cat \"$out\"; rm -f \"$out\"; exit $status")
+      COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/null_standard_input.exe
+              ${MATICE_WINDOWS_${arch}})
     set_tests_properties(windows-${arch}.null-standard-input-is-no-handle
       PROPERTIES FIXTURES_REQUIRED wine)
+    # The context a top-level filter is given is the failing routine's. A
+    # 32-bit program has no unwind tables to find it by, and gives the
+    # report's own context instead.
+    if(arch STREQUAL x86_64)
+      add_test(NAME windows-${arch}.filter-sees-the-failing-routine
+        COMMAND ${through_file} --status 1 --says "the context is the failing routine's"
+                ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/failure_context.exe)
+      set_tests_properties(windows-${arch}.filter-sees-the-failing-routine
+        PROPERTIES FIXTURES_REQUIRED wine)
+    endif()
   endfunction()
   if(have_x86_64)
     add_wine_tests(x86_64 ${WINE64_LOADER})

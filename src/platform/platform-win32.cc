@@ -104,13 +104,41 @@ Module ModuleOfAddress(const void* address, std::span<char16_t> path) {
   return found;
 }
 
+// The context of the place the failure arose: the registers of the failing
+// routine just after its call of the check, found by unwinding the report's
+// own frames. Where that cannot be done (a 32-bit program has no unwind
+// tables to read), the context of the report itself, with the failing
+// routine and its callers still below it on the stack.
+void ContextOfPosition(CONTEXT& context, const void* position) {
+  RtlCaptureContext(&context);
+#ifdef _WIN64
+  CONTEXT frame = context;
+  const auto wanted = reinterpret_cast<DWORD64>(position);
+  for (int frames = 0; frames < 32; ++frames) {
+    if (frame.Rip == wanted) {
+      context = frame;
+      return;
+    }
+    DWORD64 imageBase = 0;
+    PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(frame.Rip, &imageBase, nullptr);
+    if (function == nullptr) return;
+    void* handlerData = nullptr;
+    DWORD64 establisherFrame = 0;
+    RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, frame.Rip, function, &frame, &handlerData,
+                     &establisherFrame, nullptr);
+  }
+#else
+  static_cast<void>(position);
+#endif
+}
+
 void AskLastChanceFilter(const void* position) {
   EXCEPTION_RECORD record{};
   record.ExceptionCode = FailureExceptionCode;
   record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
   record.ExceptionAddress = const_cast<void*>(position);
   CONTEXT context{};
-  RtlCaptureContext(&context);
+  ContextOfPosition(context, position);
   EXCEPTION_POINTERS pointers{&record, &context};
   if (UnhandledExceptionFilter(&pointers) != EXCEPTION_CONTINUE_SEARCH) return;
   // The system takes the failure over: raised with no handler left to take
