@@ -12,7 +12,9 @@ find_program(WINE32_LOADER wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 set(windows_missing ${MATICE_WINDOWS_MISSING})
 set(windows_not_run "")
 foreach(arch x86_64 i686)
+  set(have_${arch} FALSE)
   if(arch IN_LIST MATICE_WINDOWS_ARCHS)
+    set(have_${arch} TRUE)
     add_test(NAME windows-${arch}.imports-system-dlls-only
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check-imports.sh ${MATICE_OBJDUMP_${arch}}
               ${MATICE_WINDOWS_${arch}})
@@ -25,14 +27,6 @@ foreach(arch x86_64 i686)
     list(APPEND windows_not_run "the ${arch} Windows build and its tests under Wine")
   endif()
 endforeach()
-set(have_x86_64 FALSE)
-set(have_i686 FALSE)
-if(x86_64 IN_LIST MATICE_WINDOWS_ARCHS)
-  set(have_x86_64 TRUE)
-endif()
-if(i686 IN_LIST MATICE_WINDOWS_ARCHS)
-  set(have_i686 TRUE)
-endif()
 
 # 32-bit Wine runs where the kernel runs 32-bit programs, itself or through
 # qemu-i386 (binfmt_misc); the Wine loader's own version answer tells.
