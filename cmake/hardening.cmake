@@ -27,7 +27,8 @@ if(MATICE_HARDENED)
 endif()
 
 # Links a program as this project ships it: statically (no shared C or C++
-# runtime to find), hardened as above.
+# runtime to find), hardened as above. The sanitizer and fuzz builds link the
+# shared run-times their instrumentation needs.
 function(matice_link_program target)
   if(WIN32)
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
@@ -39,7 +40,5 @@ function(matice_link_program target)
     endif()
   elseif(MATICE_HARDENED)
     target_link_options(${target} PRIVATE -static-pie -Wl,-z,relro,-z,now,-z,noexecstack)
-  elseif(NOT MATICE_SANITIZE AND NOT MATICE_FUZZ)
-    target_link_options(${target} PRIVATE -static)
   endif()
 endfunction()
