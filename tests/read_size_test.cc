@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,53 @@ TEST_F(ReadSizeFailureTest, LineAfterAFailedReadIsTheNextAnswer) {
   EXPECT_EQ(outcome.prompts, 2u);
   EXPECT_EQ(ReadsMade(), (std::vector<std::string>{"", "7\n"}));
 }
+
+struct BrokenLineCase {
+  std::string name;
+  std::deque<fake::ReadAnswer> reads;
+  std::int32_t size;
+  std::size_t prompts;
+  std::u16string failure = {};
+};
+
+void PrintTo(const BrokenLineCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenLineTest : public testing::TestWithParam<BrokenLineCase> {
+ protected:
+  void SetUp() override { fake::Reset(); }
+};
+
+// A read that fails after some of the line was taken breaks the line: its
+// rest is skipped as for any other answer, never read as the next one.
+TEST_P(BrokenLineTest, RestOfTheLineIsNoAnswer) {
+  const BrokenLineCase& c = GetParam();
+  Fake.reads = c.reads;
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, c.failure);
+  if (c.failure.empty()) {
+    EXPECT_EQ(outcome.size, c.size);
+  }
+  EXPECT_EQ(outcome.prompts, c.prompts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenLineTest,
+    testing::Values(
+        // The token "abc" cut by the failure: " 7" is its line's rest.
+        BrokenLineCase{"InsideAToken", {{"abc"}, {"", 5}, {" 7\n3\n"}}, 3, 2},
+        // A whole number taken, then the failure: the rest "7" is not it.
+        BrokenLineCase{"AfterANumber", {{"5"}, {"", 5}, {" 7\n3\n"}}, 3, 2},
+        // Blanks are part of the line too.
+        BrokenLineCase{"AfterBlanks", {{"  "}, {"", 5}, {"99\n3\n"}}, 3, 2},
+        // The digit before the failure and the one after it make no 99.
+        BrokenLineCase{
+            "BetweenTwoDigits", {{"9"}, {"", 5}, {"9\n"}}, 0, 2, u"Read beyond end of file"},
+        // A CR taken before the failure: the LF after it ends the line.
+        BrokenLineCase{"AfterACarriageReturn", {{"4\r"}, {"", 5}, {"\n5\n"}}, 5, 2},
+        // The skip of a broken line fails too: its rest is skipped later.
+        BrokenLineCase{"TwiceInOneLine", {{"abc"}, {"", 5}, {"d"}, {"", 5}, {"7\n3\n"}}, 3, 2},
+        // Whole lines taken before the failure leave no line broken.
+        BrokenLineCase{"AfterWholeLines", {{"\n\n"}, {"", 5}, {"7\n"}}, 7, 2}));
 
 TEST_F(ReadSizeFailureTest, InputThatCannotBeOpenedOnceDiscardsNoLine) {
   // Like a failed read, the failed open brought no line: the line that

@@ -27,11 +27,16 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
     FlushAfterWrite(StdOut);
     CheckIoError();
 
+    // What is left of a line broken by a failed skip is no answer.
+    if (LineBegun(StdIn)) SkipLine(StdIn);
     size = ReadInteger(StdIn);
-    // After a failed read the rest of the line has not come yet: a read to
-    // skip it would take the user's next answer and throw it away.
+    // The rest of the line is skipped, also when a read failed after some of
+    // the line had been taken: the line is broken, and its rest is no
+    // answer. Only when a read failed before anything of the line was taken
+    // has the line not come yet: skipping it then would take the user's
+    // next answer and throw it away.
     const bool readFailed = LastReadFailed(StdIn);
-    if (!readFailed) SkipLine(StdIn);
+    if (!readFailed || LineBegun(StdIn)) SkipLine(StdIn);
     const std::int32_t code = TakeIoError();
     if (code == 0 && InRange(size)) return;
 

@@ -49,12 +49,20 @@ int NextByte(InputStream& stream) {
   if (!stream.open && !Open(stream)) return EndOfInput;
   if (stream.position == stream.end && !Fill(stream)) return EndOfInput;
   if (AtEndOfInput(stream)) return EndOfInput;
-  return static_cast<unsigned char>(stream.ReadBuffer[stream.position++]);
+  const char byte = stream.ReadBuffer[stream.position++];
+  stream.lineBegunBefore = stream.lineBegun;
+  stream.lineBegun = byte != '\n';
+  return static_cast<unsigned char>(byte);
 }
 
-void PutBack(InputStream& stream) { --stream.position; }
+void PutBack(InputStream& stream) {
+  --stream.position;
+  stream.lineBegun = stream.lineBegunBefore;
+}
 
 bool LastReadFailed(const InputStream& stream) { return stream.readFailed; }
+
+bool LineBegun(const InputStream& stream) { return stream.lineBegun; }
 
 bool AtEndOfInput(const InputStream& stream) {
   return stream.open && stream.position < stream.end &&

@@ -13,9 +13,11 @@ struct InputStream {
   bool open = false;
   platform::Handle handle = 0;
   std::array<char, StreamBufferSize> ReadBuffer{};
-  std::uint32_t position = 0;  // the next unread byte
-  std::uint32_t end = 0;       // one past the last byte held
-  bool readFailed = false;     // see LastReadFailed
+  std::uint32_t position = 0;    // the next unread byte
+  std::uint32_t end = 0;         // one past the last byte held
+  bool readFailed = false;       // see LastReadFailed
+  bool lineBegun = false;        // see LineBegun
+  bool lineBegunBefore = false;  // lineBegun before the last byte taken
 };
 
 extern InputStream StdIn;
@@ -34,9 +36,12 @@ int NextByte(InputStream& stream);
 void PutBack(InputStream& stream);
 
 // Whether the stream's last attempt to get input from the system failed: the
-// stream could not be opened, or its last read failed. Nothing of the line
-// being typed has been taken then, so none of it may be skipped.
+// stream could not be opened, or its last read failed.
 bool LastReadFailed(const InputStream& stream);
+
+// Whether something of the current line has been taken: a byte since the
+// last LF, or since the start of the input.
+bool LineBegun(const InputStream& stream);
 
 // Whether the stream has met the end of its input.
 bool AtEndOfInput(const InputStream& stream);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "blackbox/expected_output.h"
 #include "blackbox/program_runner.h"
@@ -41,6 +42,58 @@ TEST(Hostile, FailedReadLosesNoLine) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
 }
+
+struct BrokenLineCase {
+  std::string name;
+  Input in;
+  std::string input;
+  std::vector<std::string> laterInput;
+  std::string expectedOut;
+  int exitCode;
+  std::string message;  // empty for a normal run
+};
+
+void PrintTo(const BrokenLineCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenLineTest : public testing::TestWithParam<BrokenLineCase> {};
+
+// The second read of the input fails after part of a line was taken: the
+// rest of that line is skipped, never read as the next answer.
+TEST_P(BrokenLineTest, RestIsNoAnswer) {
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
+  const BrokenLineCase& c = GetParam();
+  const int before = RunProgram({.input = "7\n\n", .traceCalls = true}).readsBeforeInput;
+  const RunResult result =
+      RunProgram({.input = c.input,
+                  .laterInput = c.laterInput,
+                  .in = c.in,
+                  .inject = "read:error=EIO:when=" + std::to_string(before + 2)});
+  EXPECT_EQ(result.out, c.expectedOut);
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  if (c.message.empty()) {
+    EXPECT_EQ(result.err, "");
+  } else {
+    ExpectReport(result.err, c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenLineTest,
+    testing::Values(
+        // The first read ends after the first 9 of "99": the second 9 is no
+        // answer, and nothing else was typed.
+        BrokenLineCase{"FileCutInsideANumber",
+                       Input::File,
+                       std::string(127, ' ') + "99\n\n",
+                       {},
+                       Prompts(2),
+                       1,
+                       "Read beyond end of file\\."},
+        BrokenLineCase{
+            "PipeCutAfterAWord", Input::Pipe, "abc", {" 7\n3\n\n"}, Prompts(2) + Print(3), 0, ""},
+        BrokenLineCase{
+            "PipeCutAfterANumber", Input::Pipe, "5", {" 7\n3\n\n"}, Prompts(2) + Print(3), 0, ""}),
+    [](const testing::TestParamInfo<BrokenLineCase>& info) { return info.param.name; });
 
 TEST(Hostile, InputThatCannotBeOpenedOnceLosesNoLine) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,12 @@ Pipe MakePipe() {
   return {Descriptor(ends[0]), Descriptor(ends[1])};
 }
 
+// Whether the program has taken everything written into the pipe.
+bool PipeIsEmpty(const Descriptor& writeEnd) {
+  int unread = 0;
+  return ioctl(writeEnd.Get(), FIONREAD, &unread) == 0 && unread == 0;
+}
+
 // Appends what can be read now, and closes the descriptor at its end.
 void Drain(Descriptor& descriptor, std::string& bytes) {
   char buffer[65536];
@@ -134,6 +141,7 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
   std::string pending;
   std::size_t repeatsLeft = options.repeatCount;
   bool tailQueued = false;
+  std::size_t laterPieces = 0;
   // A guard against a program that never ends, not a measure of speed: the
   // test then sees it ended by SIGKILL.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -152,7 +160,11 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
       pending += options.input;
       tailQueued = true;
     }
-    if (pending.empty()) streams.in.Reset();
+    const bool piecesLeft = laterPieces < options.laterInput.size();
+    if (pending.empty() && piecesLeft && streams.in.Open() && PipeIsEmpty(streams.in)) {
+      pending = options.laterInput[laterPieces++];
+    }
+    if (pending.empty() && !piecesLeft) streams.in.Reset();
     if (streams.in.Open()) {
       const ssize_t count = write(streams.in.Get(), pending.data(), pending.size());
       if (count > 0) pending.erase(0, static_cast<std::size_t>(count));
@@ -378,8 +390,8 @@ void Collect(const RunOptions& options, const Ending& ending, const std::string&
 RunResult RunProgram(const RunOptions& options) {
   // Input written to a program that has already ended must not end the tests.
   signal(SIGPIPE, SIG_IGN);
-  if (options.in != Input::Pipe && options.repeatCount > 0) {
-    throw std::runtime_error("repeated input goes through a pipe");
+  if (options.in != Input::Pipe && (options.repeatCount > 0 || !options.laterInput.empty())) {
+    throw std::runtime_error("repeated or later input goes through a pipe");
   }
   const TempFile inFile("in"), outFile("out"), traceFile("trace");
   if (options.in == Input::File) WriteFile(inFile.Path(), options.input);

@@ -18,6 +18,9 @@ enum class Errors { Pipe, SameAsOutput, Closed };
 
 struct RunOptions {
   std::string input;
+  // Written after `input`, one piece at a time, each once the program has
+  // taken everything written before it (through a pipe only).
+  std::vector<std::string> laterInput;
   // Written before `input`, `repeatCount` times, without ever being held
   // whole: the program's memory is measured from a process that holds
   // little.
