@@ -1,16 +1,157 @@
-// The POSIX platform's answers that no black-box run can reach.
+// The POSIX platform's answers that no black-box run can reach, and its
+// loops over the system's read and write, driven by scripted results.
 
 #include <gtest/gtest.h>
 #include <sys/auxv.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace {
 
+// A descriptor no real file has: the calls on it are answered from
+// `Results` (bytes taken or given, or -errno), and every other call goes to
+// the system, so that the test runner's own output is untouched.
+constexpr int ScriptedDescriptor = 1000;
+
+std::deque<long> Results;
+std::vector<std::string> WritesGiven;  // the bytes each scripted write was given
+std::vector<std::size_t> ReadsAsked;   // the size each scripted read asked for
+
+long NextResult() {
+  if (Results.empty()) return -EIO;
+  const long result = Results.front();
+  Results.pop_front();
+  return result;
+}
+
+}  // namespace
+
+// The C library's calls, as the platform layer linked into this test sees them.
+extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
+  if (descriptor != ScriptedDescriptor) return syscall(SYS_write, descriptor, bytes, size);
+  // Kept short: a write asked for with a size that has wrapped round must
+  // fail the test, not the test runner.
+  WritesGiven.emplace_back(static_cast<const char*>(bytes), std::min<size_t>(size, 64));
+  const long result = NextResult();
+  if (result >= 0) return result;
+  errno = static_cast<int>(-result);
+  return -1;
+}
+
+extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
+  if (descriptor != ScriptedDescriptor) return syscall(SYS_read, descriptor, buffer, size);
+  ReadsAsked.push_back(size);
+  const long result = NextResult();
+  if (result >= 0) {
+    std::memset(buffer, 'x', static_cast<std::size_t>(result));
+    return result;
+  }
+  errno = static_cast<int>(-result);
+  return -1;
+}
+
+namespace {
+
 std::u16string Widened(std::string_view bytes) { return {bytes.begin(), bytes.end()}; }
+
+class ScriptedCallsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Results.clear();
+    WritesGiven.clear();
+    ReadsAsked.clear();
+  }
+};
+
+TEST_F(ScriptedCallsTest, PartialWriteGoesOnWhereItStopped) {
+  Results = {3, 5, 2};
+  EXPECT_TRUE(platform::Write(ScriptedDescriptor, "abcdefghij", 10));
+  EXPECT_EQ(WritesGiven, (std::vector<std::string>{"abcdefghij", "defghij", "ij"}));
+}
+
+TEST_F(ScriptedCallsTest, InterruptedWriteIsMadeAgain) {
+  Results = {-EINTR, 4};
+  EXPECT_TRUE(platform::Write(ScriptedDescriptor, "abcd", 4));
+  EXPECT_EQ(WritesGiven, (std::vector<std::string>{"abcd", "abcd"}));
+}
+
+struct FailedWriteCase {
+  std::deque<long> results;
+  std::int32_t code;
+  std::size_t calls;
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* os) {
+  *os << "results "
+      << testing::PrintToString(std::vector<long>(c.results.begin(), c.results.end()));
+}
+
+class FailedWriteTest : public ScriptedCallsTest,
+                        public testing::WithParamInterface<FailedWriteCase> {};
+
+// A write that takes nothing, or claims more than it was given, fails at
+// once: going on would take nothing for ever, or hand over memory past the
+// bytes given.
+TEST_P(FailedWriteTest, EndsWithItsCode) {
+  const FailedWriteCase& c = GetParam();
+  Results = c.results;
+  EXPECT_FALSE(platform::Write(ScriptedDescriptor, "abcdefgh", 8));
+  EXPECT_EQ(platform::LastError(), c.code);
+  EXPECT_EQ(WritesGiven.size(), c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedWriteTest,
+                         testing::Values(FailedWriteCase{{0}, 29, 1}, FailedWriteCase{{9}, 29, 1},
+                                         FailedWriteCase{{127}, 29, 1},
+                                         FailedWriteCase{{3, 6}, 29, 2},
+                                         FailedWriteCase{{-ENOSPC}, 112, 1},
+                                         FailedWriteCase{{4, -EPIPE}, 232, 2}));
+
+TEST_F(ScriptedCallsTest, InterruptedReadIsMadeAgain) {
+  Results = {-EINTR, -EINTR, 5};
+  std::array<char, 128> buffer;
+  std::uint32_t count = 0;
+  EXPECT_TRUE(platform::Read(ScriptedDescriptor, buffer.data(), 128, count));
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(ReadsAsked, (std::vector<std::size_t>{128, 128, 128}));
+}
+
+struct ErrnoCase {
+  int errnoValue;
+  std::int32_t code;
+};
+
+void PrintTo(const ErrnoCase& c, std::ostream* os) { *os << strerrorname_np(c.errnoValue); }
+
+class ErrnoTest : public ScriptedCallsTest, public testing::WithParamInterface<ErrnoCase> {};
+
+// Each failure the system can give becomes the Windows code that means it.
+TEST_P(ErrnoTest, FailedReadGivesTheWindowsCode) {
+  Results = {-GetParam().errnoValue};
+  std::array<char, 128> buffer;
+  std::uint32_t count = 0;
+  EXPECT_FALSE(platform::Read(ScriptedDescriptor, buffer.data(), 128, count));
+  EXPECT_EQ(platform::LastError(), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrnoTest,
+                         testing::Values(ErrnoCase{ENOENT, 2}, ErrnoCase{EMFILE, 4},
+                                         ErrnoCase{ENFILE, 4}, ErrnoCase{EACCES, 5},
+                                         ErrnoCase{EPERM, 5}, ErrnoCase{EBADF, 6},
+                                         ErrnoCase{EISDIR, 1}, ErrnoCase{EINVAL, 87},
+                                         ErrnoCase{ENOSPC, 112}, ErrnoCase{EFBIG, 112},
+                                         ErrnoCase{EPIPE, 232}, ErrnoCase{EIO, 31},
+                                         ErrnoCase{EAGAIN, 31}));
 
 TEST(ModuleOfAddress, NamesThePathTheProgramWasStartedBy) {
   const std::string_view started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));

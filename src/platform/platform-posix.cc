@@ -44,8 +44,9 @@ constexpr std::array<ErrnoCode, 11> ErrnoCodes{{
 // not functioning".
 constexpr std::int32_t OtherErrorCode = 31;
 
-// A write that took none of the bytes it was given: ERROR_WRITE_FAULT, "the
-// system cannot write to the specified device".
+// A write that took none of the bytes it was given, or claims more than it
+// was given: ERROR_WRITE_FAULT, "the system cannot write to the specified
+// device".
 constexpr std::int32_t WriteFaultCode = 29;
 
 void RecordErrno() {
@@ -107,8 +108,10 @@ bool Write(Handle handle, const char* bytes, std::uint32_t size) {
       RecordErrno();
       return false;
     }
-    // Taking nothing would take nothing for ever.
-    if (result == 0) {
+    // Taking nothing would take nothing for ever; a count above the bytes
+    // given is no answer a write can give (a wrapper or a fault injector
+    // can), and going on by it would hand over memory past them.
+    if (result == 0 || static_cast<std::size_t>(result) > size) {
       LastErrorCode = WriteFaultCode;
       return false;
     }

@@ -109,15 +109,23 @@ TEST(Hostile, InputThatCannotBeOpenedOnceLosesNoLine) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
-TEST(Hostile, WriteThatTakesNothingIsAFailedWrite) {
+class WriteCountTest : public testing::TestWithParam<int> {};
+
+// A write said to take nothing, or more than the 39 bytes it was given (the
+// prompt and a board of 1, written out at the end): asking again would take
+// nothing again, and going on would write memory past the bytes. The
+// write-out fails at once, and nothing more reaches the output.
+TEST_P(WriteCountTest, OtherThanTheBytesGivenIsAFailedWrite) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
-  // Asking again would take nothing again: the write-out fails at once.
-  const RunResult result = RunProgram({.input = "1\n", .inject = "write:retval=0:when=1"});
+  const RunResult result = RunProgram(
+      {.input = "1\n", .inject = "write:retval=" + std::to_string(GetParam()) + ":when=1"});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
   ExpectReport(result.err, "I/O error 29\\.");
 }
+
+INSTANTIATE_TEST_SUITE_P(Taken, WriteCountTest, testing::Values(0, 40, 127, 4096));
 
 TEST(Hostile, ReportWithoutProcIsTheSame) {
   if (UnderWine()) GTEST_SKIP() << "Wine itself needs /proc";
