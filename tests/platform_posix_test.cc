@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -58,6 +59,22 @@ extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
   }
   errno = static_cast<int>(-result);
   return -1;
+}
+
+// Whether the C library's signal() refuses every change, as under a sandbox
+// that filters the calls that change a signal's action.
+bool SignalsRefused = false;
+
+extern "C" sighandler_t signal(int number, sighandler_t handler) {
+  if (SignalsRefused) {
+    errno = EPERM;
+    return SIG_ERR;
+  }
+  struct sigaction action {};
+  struct sigaction old {};
+  action.sa_handler = handler;
+  if (sigaction(number, &action, &old) != 0) return SIG_ERR;
+  return old.sa_handler;
 }
 
 namespace {
@@ -152,6 +169,47 @@ INSTANTIATE_TEST_SUITE_P(Table, ErrnoTest,
                                          ErrnoCase{ENOSPC, 112}, ErrnoCase{EFBIG, 112},
                                          ErrnoCase{EPIPE, 232}, ErrnoCase{EIO, 31},
                                          ErrnoCase{EAGAIN, 31}));
+
+// A write into a pipe whose reader has gone, or past the file-size limit,
+// must fail with its error rather than end the process: the signals are
+// ignored, or blocked where ignoring them is refused.
+class PrepareProcessTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    sigprocmask(SIG_SETMASK, nullptr, &mask_);
+    sigaction(SIGPIPE, nullptr, &pipe_);
+    sigaction(SIGXFSZ, nullptr, &fileSize_);
+  }
+  void TearDown() override {
+    SignalsRefused = false;
+    sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    sigaction(SIGPIPE, &pipe_, nullptr);
+    sigaction(SIGXFSZ, &fileSize_, nullptr);
+  }
+
+ private:
+  sigset_t mask_{};
+  struct sigaction pipe_ {};
+  struct sigaction fileSize_ {};
+};
+
+TEST_P(PrepareProcessTest, SignalsOfFailedWritesCannotEndTheProcess) {
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+  SignalsRefused = GetParam();
+  platform::PrepareProcess();
+  SignalsRefused = false;
+  sigset_t blocked;
+  sigprocmask(SIG_SETMASK, nullptr, &blocked);
+  for (const int number : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction action {};
+    sigaction(number, nullptr, &action);
+    EXPECT_TRUE(action.sa_handler == SIG_IGN || sigismember(&blocked, number) == 1)
+        << strsignal(number);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IgnoringRefused, PrepareProcessTest, testing::Bool());
 
 TEST(ModuleOfAddress, NamesThePathTheProgramWasStartedBy) {
   const std::string_view started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));

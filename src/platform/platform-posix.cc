@@ -62,10 +62,17 @@ void RecordErrno() {
 const char16_t PathSeparator = u'/';
 
 // A write to a pipe whose reader has gone, or past the file-size limit, must
-// fail like any write instead of ending the process.
+// fail like any write instead of ending the process. Ignoring the signals
+// can be refused (a sandbox that filters the calls that change a signal's
+// action); blocking them serves too, since a write whose signal is blocked
+// fails with its error as well.
 void PrepareProcess() {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  sigset_t refused;
+  sigemptyset(&refused);
+  for (const int number : {SIGPIPE, SIGXFSZ}) {
+    if (signal(number, SIG_IGN) == SIG_ERR) sigaddset(&refused, number);
+  }
+  if (!sigisemptyset(&refused)) sigprocmask(SIG_BLOCK, &refused, nullptr);
 }
 
 bool StandardHandle(StandardStream stream, Handle& handle) {

@@ -127,6 +127,18 @@ TEST_P(WriteCountTest, OtherThanTheBytesGivenIsAFailedWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Taken, WriteCountTest, testing::Values(0, 40, 127, 4096));
 
+TEST(Hostile, RefusedSignalActionsStillGiveTheReport) {
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
+  if (ProgramIsSanitized()) GTEST_SKIP() << "the sanitizers' run-time sets signal actions itself";
+  // As under a sandbox that refuses every change of a signal's action: a
+  // pipe whose reader has gone must still give the report, not SIGPIPE.
+  const RunResult result =
+      RunProgram({.input = "1\n", .out = Output::BrokenPipe, .inject = "rt_sigaction:error=EPERM"});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  ExpectReport(result.err, "I/O error 232\\.");
+}
+
 TEST(Hostile, ReportWithoutProcIsTheSame) {
   if (UnderWine()) GTEST_SKIP() << "Wine itself needs /proc";
   if (ProgramIsSanitized()) GTEST_SKIP() << "the sanitizers' run-time needs /proc itself";
