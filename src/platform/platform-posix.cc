@@ -57,6 +57,33 @@ void RecordErrno() {
   LastErrorCode = entry == ErrnoCodes.end() ? OtherErrorCode : entry->code;
 }
 
+// Whether a path is a descriptor's, /dev/fd/N, as the kernel names a
+// program that was started through a descriptor (fexecve, execveat).
+bool IsDescriptorPath(std::string_view path) {
+  constexpr std::string_view Prefix = "/dev/fd/";
+  if (!path.starts_with(Prefix) || path.size() == Prefix.size()) return false;
+  path.remove_prefix(Prefix.size());
+  return std::all_of(path.begin(), path.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The path the program was started by, as the kernel handed it over: that
+// needs no /proc, and it still names the file after the file has been
+// deleted. A program started through a descriptor is named by the file that
+// the descriptor stood for, where /proc can tell it.
+std::string_view StartedPath() {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel's vector gives it as a number
+  const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  const std::string_view path = started == nullptr ? std::string_view() : started;
+  if (!IsDescriptorPath(path)) return path;
+  static std::array<char, 4096> linked;
+  const ssize_t length = readlink("/proc/self/exe", linked.data(), linked.size());
+  if (length <= 0 || static_cast<std::size_t>(length) == linked.size()) return path;
+  std::string_view file(linked.data(), static_cast<std::size_t>(length));
+  constexpr std::string_view Deleted = " (deleted)";
+  if (file.ends_with(Deleted)) file.remove_suffix(Deleted.size());
+  return file;
+}
+
 }  // namespace
 
 const char16_t PathSeparator = u'/';
@@ -151,13 +178,9 @@ std::size_t BytesToText(std::uint32_t, std::span<const char> bytes, std::span<ch
 
 Module ModuleOfAddress(const void*, std::span<char16_t> path) {
   // The program is a single executable file, so every code address lies in
-  // it, and its ELF header marks where it was loaded. Its path is the one it
-  // was started by, as the kernel handed it over: that needs no /proc, and
-  // it still names the file after the file has been deleted.
+  // it, and its ELF header marks where it was loaded.
   Module module{.found = true, .loadAddress = reinterpret_cast<std::uintptr_t>(&__ehdr_start)};
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel's vector gives it as a number
-  const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  const std::string_view name = started == nullptr ? std::string_view() : started;
+  const std::string_view name = StartedPath();
   const std::size_t kept = std::min(name.size(), path.size());
   module.pathLength = BytesToText(0, std::span<const char>(name.end() - kept, name.end()), path);
   return module;

@@ -139,6 +139,18 @@ TEST(Hostile, RefusedSignalActionsStillGiveTheReport) {
   ExpectReport(result.err, "I/O error 232\\.");
 }
 
+TEST(Hostile, ProgramStartedThroughADescriptorIsNamedByItsFile) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
+  if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to tell the file";
+  // The kernel hands such a program over as /dev/fd/3: the report must not
+  // name a module "3".
+  const RunResult normal = RunProgram({});
+  const RunResult started = RunProgram({.byDescriptor = true});
+  ExpectReport(started.err, "Read beyond end of file\\.");
+  EXPECT_EQ(started.err, normal.err);
+  EXPECT_EQ(started.exitCode, 1);
+}
+
 TEST(Hostile, ReportWithoutProcIsTheSame) {
   if (UnderWine()) GTEST_SKIP() << "Wine itself needs /proc";
   if (ProgramIsSanitized()) GTEST_SKIP() << "the sanitizers' run-time needs /proc itself";

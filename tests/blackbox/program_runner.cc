@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -336,6 +337,11 @@ struct ProgramEnds {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  if (options.byDescriptor) {
+    const int file = OpenOrDie(argv[0], O_RDONLY | O_CLOEXEC);
+    syscall(SYS_execveat, file, "", argv.data(), environ, AT_EMPTY_PATH);
+    _exit(127);
+  }
   execvp(argv[0], argv.data());
   _exit(127);
 }
