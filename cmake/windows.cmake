@@ -22,7 +22,7 @@ function(add_windows_build arch compiler)
   set(byproducts ${dir}/matice.exe)
   if(MATICE_TESTS)
     list(APPEND byproducts ${dir}/out_of_memory_at_start.exe ${dir}/null_standard_input.exe
-         ${dir}/failure_context.exe)
+         ${dir}/nowait_pipe.exe ${dir}/failure_context.exe)
   endif()
   ExternalProject_Add(matice_windows_${arch}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}

@@ -94,6 +94,11 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
               ${MATICE_WINDOWS_${arch}})
     set_tests_properties(windows-${arch}.null-standard-input-is-no-handle
       PROPERTIES FIXTURES_REQUIRED wine)
+    add_test(NAME windows-${arch}.full-nowait-pipe-loses-no-output-unreported
+      COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/nowait_pipe.exe
+              ${MATICE_WINDOWS_${arch}})
+    set_tests_properties(windows-${arch}.full-nowait-pipe-loses-no-output-unreported
+      PROPERTIES FIXTURES_REQUIRED wine)
     # The context a top-level filter is given is the failing routine's. A
     # 32-bit program has no unwind tables to find it by, and gives the
     # report's own context instead.

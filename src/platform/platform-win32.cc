@@ -58,10 +58,25 @@ bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count)
 }
 
 bool Write(Handle handle, const char* bytes, std::uint32_t size) {
-  // Success of the call is what counts; the count of bytes it reports is not
-  // examined.
+  const auto file = reinterpret_cast<HANDLE>(handle);
   DWORD done = 0;
-  return WriteFile(reinterpret_cast<HANDLE>(handle), bytes, size, &done, nullptr) != 0;
+  if (!WriteFile(file, bytes, size, &done, nullptr)) return false;
+  // A console may count characters rather than bytes, so for it the success
+  // of the one call is what counts. A pipe or a file that took fewer bytes
+  // (a pipe in PIPE_NOWAIT mode, full) is given the rest, as on POSIX.
+  if (done == size || GetFileType(file) == FILE_TYPE_CHAR) return true;
+  for (;;) {
+    // Taking nothing would take nothing for ever; a count above the bytes
+    // given is no answer a write can give.
+    if (done == 0 || done > size) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes += done;
+    size -= done;
+    if (size == 0) return true;
+    if (!WriteFile(file, bytes, size, &done, nullptr)) return false;
+  }
 }
 
 // The callers ask right after the failed call, before any other call can

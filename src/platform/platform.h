@@ -58,10 +58,11 @@ void CloseHandle(Handle handle);
 bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count);
 
 // Hands `size` bytes to the system; false when the write failed, with the
-// code in LastError(). On POSIX a write may take fewer bytes than it was
-// given, so the rest follows in further calls until all are taken, and a
-// call that takes none is a failure. On Windows the success of the one call
-// is what counts: some consoles report characters, not bytes, in its count,
+// code in LastError(). A write may take fewer bytes than it was given, so
+// the rest follows in further calls until all are taken; a call that takes
+// none, or claims more than it was given, is a failure (29). The one
+// exception is a Windows console: there the success of the one call is what
+// counts, since some consoles report characters, not bytes, in its count,
 // and writing again on that count would write bytes twice.
 bool Write(Handle handle, const char* bytes, std::uint32_t size);
 
