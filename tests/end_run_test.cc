@@ -63,8 +63,8 @@ TEST_F(RunErrorTest, NumberIsRightAlignedInFourPlaces) {
 
 TEST_F(RunErrorTest, FailedWriteOutBeforeTheReportIsIgnored) {
   WriteText(StdOut, u"held");
-  Fake.failWritesFrom = 0;
-  Fake.writeError = 232;
+  Fake.output.failWritesFrom = 0;
+  Fake.output.writeError = 232;
   const int position = 0;
   EXPECT_EQ(fake::ExitCodeOf([&] { RaiseRunError(203, &position); }), 203);
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (std::vector<std::uint32_t>{4, 29, 2}));

@@ -7,8 +7,20 @@
 #include <new>
 #include <string>
 
+#include "app/run.h"
 #include "failure/exceptions.h"
 #include "fake/platform-fake.h"
+
+// The C library's malloc, answering as C allows it to: a request for no
+// bytes gives no memory. Here, unlike on the system, the program's own
+// allocation functions must make something of such a request themselves.
+// The sanitizers' run-time brings an allocator of its own, which must not
+// be mixed with the C library's.
+#if !defined(__SANITIZE_ADDRESS__)
+#define MATICE_ZERO_SIZE_MALLOC_GIVES_NOTHING 1
+extern "C" void* __libc_malloc(std::size_t size);  // NOLINT(bugprone-reserved-identifier)
+extern "C" void* malloc(std::size_t size) { return size == 0 ? nullptr : __libc_malloc(size); }
+#endif
 
 namespace {
 
@@ -25,6 +37,10 @@ class MemoryTest : public testing::Test {
 };
 
 TEST_F(MemoryTest, OrdinaryAllocationsSucceed) {
+#ifndef MATICE_ZERO_SIZE_MALLOC_GIVES_NOTHING
+  GTEST_SKIP() << "under the sanitizers every malloc gives memory, so a request for none "
+                  "cannot show what the allocation functions do";
+#endif
   SetUpExceptionRoute();
   const auto allocations = [] {
     void* single = ::operator new(64);
@@ -48,6 +64,13 @@ TEST_F(MemoryTest, FailedAllocationIsReportedAsTheOneOutOfMemory) {
   ASSERT_EQ(Fake.positionsAsked.size(), 1u);
   EXPECT_NE(Fake.positionsAsked[0], nullptr);
   EXPECT_EQ(Fake.positionsAsked[0], instance->Position());
+}
+
+TEST_F(MemoryTest, StartUpSetsUpTheRoute) {
+  // Reset leaves the route removed, as before the run: only StartUp sets it.
+  StartUp();
+  EXPECT_EQ(fake::ExitCodeOf([] { Kept = ::operator new(Impossible); }), 1);
+  EXPECT_EQ(fake::ReportedMessage(), "Out of memory");
 }
 
 TEST_F(MemoryTest, FailedArrayAllocationDuringStartUpIsRunError203) {

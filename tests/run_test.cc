@@ -99,9 +99,36 @@ TEST_F(RunTest, FailedFinalReadIsReportedAfterTheHeldOutput) {
             (Sizes{static_cast<std::uint32_t>(report.size() - 2), 2}));
 }
 
+TEST_F(RunTest, FailedFinalReadIsReportedWhereItFailed) {
+  // The final read and the final write-out are checked statements of their
+  // own: each report points at its own check.
+  fake::Feed("3\n");
+  Fake.reads.push_back({"", 5});
+  EXPECT_EQ(fake::RunWholeProgram(), 1);
+  ASSERT_EQ(Fake.positionsAsked.size(), 1u);
+  const void* readCheck = Fake.positionsAsked[0];
+
+  fake::Reset();
+  fake::Feed("3\n\n");
+  Fake.output.failWritesFrom = 0;
+  Fake.output.writeError = 112;
+  EXPECT_EQ(fake::RunWholeProgram(), 1);
+  ASSERT_EQ(Fake.positionsAsked.size(), 1u);
+  EXPECT_NE(Fake.positionsAsked[0], readCheck);
+}
+
+TEST_F(RunTest, ReportThatStandardErrorCannotTakeStillEndsWith1) {
+  Fake.error.failWritesFrom = 0;
+  Fake.error.writeError = 232;
+  EXPECT_EQ(fake::RunWholeProgram(), 1);
+  // Both parts of the report were tried, and nothing else was.
+  EXPECT_EQ(Fake.WriteSizes(fake::ErrorHandle).size(), 2u);
+  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt);
+}
+
 TEST_F(RunTest, LostLastOutputIsReported) {
-  Fake.failWritesFrom = 0;
-  Fake.writeError = 232;
+  Fake.output.failWritesFrom = 0;
+  Fake.output.writeError = 232;
   fake::Feed("1\n");
   EXPECT_EQ(fake::RunWholeProgram(), 1);
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{39}));
@@ -122,8 +149,8 @@ TEST_F(RunTest, FailedWriteOutDuringTheReportReplacesIt) {
   // fails as well: only that second failure is reported.
   fake::Feed("7\n");
   Fake.reads.push_back({"", 5});
-  Fake.failWritesFrom = 1;
-  Fake.writeError = 112;
+  Fake.output.failWritesFrom = 1;
+  Fake.output.writeError = 112;
   EXPECT_EQ(fake::RunWholeProgram(), 1);
   EXPECT_EQ(Fake.WrittenTo(fake::ErrorHandle), Report("I/O error 112."));
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128, 67}));
@@ -151,8 +178,8 @@ TEST_F(RunTest, EveryCheckedStatementHasItsOwnPosition) {
   for (const std::size_t failingWrite : {0u, 1u, 2u, 5u}) {
     fake::Reset();
     Fake.output.kind = platform::HandleKind::Character;
-    Fake.failWritesFrom = failingWrite;
-    Fake.writeError = 112;
+    Fake.output.failWritesFrom = failingWrite;
+    Fake.output.writeError = 112;
     fake::Feed("3\n");
     EXPECT_EQ(fake::RunWholeProgram(), 1);
     ASSERT_EQ(Fake.positionsAsked.size(), 1u);

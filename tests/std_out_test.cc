@@ -117,8 +117,8 @@ TEST_F(StdOutTest, HandleOfUnknownKindIsClosedAndGives105) {
 }
 
 TEST_F(StdOutTest, FailedWriteOutDropsTheRestOfTheAppend) {
-  Fake.failWritesFrom = 0;
-  Fake.writeError = 232;
+  Fake.output.failWritesFrom = 0;
+  Fake.output.writeError = 232;
   WriteBytes(std::string(300, 'a'));
   EXPECT_EQ(PendingIoError, 232);
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128}));
@@ -127,8 +127,8 @@ TEST_F(StdOutTest, FailedWriteOutDropsTheRestOfTheAppend) {
 
 TEST_F(StdOutTest, CharacterFollowsBlanksWhoseWriteOutFailed) {
   WriteBytes(std::string(127, 'a'));
-  Fake.failWritesFrom = 0;
-  Fake.writeError = 112;
+  Fake.output.failWritesFrom = 0;
+  Fake.output.writeError = 112;
   WriteCharInField(StdOut, u'*', 3);
   EXPECT_EQ(PendingIoError, 112);
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128}));
@@ -137,8 +137,8 @@ TEST_F(StdOutTest, CharacterFollowsBlanksWhoseWriteOutFailed) {
 
 TEST_F(StdOutTest, PendingCodeStopsBlanksAfterAFullPiece) {
   WriteBytes(std::string(100, 'a'));
-  Fake.failWritesFrom = 0;
-  Fake.writeError = 112;
+  Fake.output.failWritesFrom = 0;
+  Fake.output.writeError = 112;
   // 199 blanks: the first piece of 64 fills the buffer and its write-out
   // fails, so no further piece is appended; the character still is.
   WriteCharInField(StdOut, u'*', 200);
@@ -162,8 +162,8 @@ TEST_F(StdOutTest, ClosingAStreamThatIsNotOpenGives103) {
 
 TEST_F(StdOutTest, FailedCloseLeavesTheSystemsCode) {
   WriteBytes("abc");
-  Fake.failWritesFrom = 0;
-  Fake.writeError = 232;
+  Fake.output.failWritesFrom = 0;
+  Fake.output.writeError = 232;
   CloseOutput(StdOut);
   EXPECT_EQ(PendingIoError, 232);
 }

@@ -117,6 +117,9 @@ class WriteCountTest : public testing::TestWithParam<int> {};
 // write-out fails at once, and nothing more reaches the output.
 TEST_P(WriteCountTest, OtherThanTheBytesGivenIsAFailedWrite) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
+  if (ProgramIsSanitized() && GetParam() > 39) {
+    GTEST_SKIP() << "the sanitizers' own write checks as many bytes as the write claims";
+  }
   const RunResult result = RunProgram(
       {.input = "1\n", .inject = "write:retval=" + std::to_string(GetParam()) + ":when=1"});
   EXPECT_EQ(result.signal, 0);

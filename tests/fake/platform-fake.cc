@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 #include "app/run.h"
 #include "board/board.h"
+#include "board/read_size.h"
 #include "console/code_page.h"
 #include "console/io_error.h"
 #include "console/std_in.h"
 #include "console/std_out.h"
 #include "failure/checks.h"
+#include "failure/end_run.h"
 #include "failure/exceptions.h"
 
 namespace fake {
@@ -29,14 +32,58 @@ Stream& StreamOf(platform::StandardStream stream) {
   return Fake.error;
 }
 
-const Stream* StreamOfHandle(platform::Handle handle) {
+Stream* StreamOfHandle(platform::Handle handle) {
   if (handle == InputHandle) return &Fake.input;
   if (handle == OutputHandle) return &Fake.output;
   if (handle == ErrorHandle) return &Fake.error;
   return nullptr;
 }
 
+const char* NameOf(platform::Handle handle) {
+  if (handle == InputHandle) return "input";
+  if (handle == OutputHandle) return "output";
+  if (handle == ErrorHandle) return "error";
+  return "unknown handle";
+}
+
+// A run under the fake ends by throwing Exited from platform::Exit through
+// the program's frames; a noexcept frame on the way would end the test run
+// instead. These are the functions every end of a run passes through.
+#ifndef __cpp_exceptions
+#error "the fake ends a run by throwing: build the program's objects with exceptions"
+#endif
+static_assert(!noexcept(EndRun(0)) && !noexcept(CheckIoError()) && !noexcept(RaiseIoError(1)) &&
+                  !noexcept(RaiseOutOfMemory(nullptr)) && !noexcept(RaiseRunError(203, nullptr)) &&
+                  !noexcept(ReadSize(BoardSize, u"")) && !noexcept(PrintBoard(Board, 1, 1)) &&
+                  !noexcept(StartUp()) && !noexcept(Run()) && !noexcept(RunProgram()),
+              "a function a run ends through is noexcept: the fake's Exited cannot pass it");
+
 }  // namespace
+
+void PrintTo(const Call& call, std::ostream* os) {
+  static constexpr const char* Kinds[] = {"Read", "Write", "Close"};
+  *os << Kinds[call.kind] << "(" << NameOf(call.handle);
+  if (call.kind != Call::Close) {
+    *os << ", " << call.size << ", \"";
+    for (const char byte : call.bytes) {
+      const auto code = static_cast<unsigned char>(byte);
+      if (byte == '\r') {
+        *os << "\\r";
+      } else if (byte == '\n') {
+        *os << "\\n";
+      } else if (byte == '"' || byte == '\\') {
+        *os << '\\' << byte;
+      } else if (code < 0x20 || code >= 0x7F) {
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        *os << "\\x" << Digits[code >> 4] << Digits[code & 0xF];
+      } else {
+        *os << byte;
+      }
+    }
+    *os << '"';
+  }
+  *os << ")";
+}
 
 std::string Platform::WrittenTo(platform::Handle handle) const {
   std::string bytes;
@@ -148,9 +195,10 @@ bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count)
 
 bool Write(Handle handle, const char* bytes, std::uint32_t size) {
   Fake.calls.push_back({fake::Call::Write, handle, size, std::string(bytes, size)});
-  if (handle != fake::OutputHandle) return true;
-  if (Fake.outputWrites++ < Fake.failWritesFrom) return true;
-  fake::LastErrorCode = Fake.writeError;
+  fake::Stream* stream = fake::StreamOfHandle(handle);
+  if (stream == nullptr) return true;
+  if (stream->writes++ < stream->failWritesFrom) return true;
+  fake::LastErrorCode = stream->writeError;
   return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct Call {
   bool operator==(const Call&) const = default;
 };
 
+// Shows a call as a test failure should: Write(output, 3, "  *").
+void PrintTo(const Call& call, std::ostream* os);
+
 // One answer to a read: bytes (at most what the read asks for; the rest
 // stays for the next read) or a failure with its code.
 struct ReadAnswer {
@@ -41,9 +45,17 @@ struct Stream {
   bool present = true;
   int refusals = 0;  // requests for the handle refused before it is given
   platform::HandleKind kind = platform::HandleKind::Pipe;
+  // Writes fail from this one on, counted from 0 among the stream's own,
+  // with `writeError`.
+  std::size_t failWritesFrom = SIZE_MAX;
+  std::int32_t writeError = 0;
+  std::size_t writes = 0;  // made so far
 };
 
-// Raised instead of ending the process.
+// Raised by platform::Exit instead of ending the process, and caught by
+// ExitCodeOf. It passes through the program's own frames, so none of them
+// may be noexcept: platform-fake.cc checks that of the functions a run
+// ends through, when it is compiled.
 struct Exited {
   std::int32_t code;
 };
@@ -53,10 +65,10 @@ struct HandedToSystem {};
 
 struct Platform {
   Stream input, output, error;
-  std::deque<ReadAnswer> reads;           // when empty, a read gives 0 bytes
+  // The answers to reads, in order, whichever stream is read (the program
+  // reads standard input only). When empty, a read gives 0 bytes.
+  std::deque<ReadAnswer> reads;
   std::int32_t readErrorAfterScript = 0;  // when set, reads fail once `reads` is empty
-  std::size_t failWritesFrom = SIZE_MAX;  // the index among writes to standard output
-  std::int32_t writeError = 0;
   bool lastChanceFilterReports = true;
   std::string modulePath = "/opt/bin/matice";
   std::uintptr_t moduleOffset = 0x1A2B;  // every position lies this far in
@@ -64,7 +76,6 @@ struct Platform {
   std::vector<Call> calls;
   std::vector<const void*> positionsAsked;  // the addresses given to ModuleOfAddress
   int filterAsks = 0;                       // calls of the last-chance filter
-  std::size_t outputWrites = 0;
   bool prepared = false;
   int handleRequests = 0;
 
