@@ -3,65 +3,101 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 CMAKE_FLAGS ?=
+# How many compilers, and how many tests, run at once.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI treats warnings as errors.
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DMATICE_WERROR=ON
 endif
+# The builds below are makes of their own: no "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build configure run check reproducible test test-sanitize test-fuzz bench lint install package clean
+BUILD = cmake --build $(BUILD_DIR) --parallel $(JOBS)
+# ctest, then the tests that skipped, each with its reason.
+CTEST = tests/run-ctest.sh
+
+.PHONY: all build configure run check reproducible test test-release test-sanitize test-fuzz bench lint install package clean
 
 all: build
 
+# Configures once, and again when the flags change; after that the build
+# configures itself again whenever a CMake file changes.
+CONFIGURE_WORDS = -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 configure:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ] || \
+	    [ "$$(cat $(BUILD_DIR)/configured-with 2>/dev/null)" != "$(CONFIGURE_WORDS)" ]; then \
+	  echo "cmake -S . -B $(BUILD_DIR) $(CONFIGURE_WORDS)"; \
+	  cmake -S . -B $(BUILD_DIR) $(CONFIGURE_WORDS) && \
+	  echo "$(CONFIGURE_WORDS)" >$(BUILD_DIR)/configured-with; \
+	fi
 
 build: configure
-	cmake --build $(BUILD_DIR) --parallel
+	$(BUILD)
 
 # Builds only the program, not the tests, benchmarks or Windows programs.
 run: configure
-	cmake --build $(BUILD_DIR) --parallel --target matice
+	$(BUILD) --target matice
 	./$(BUILD_DIR)/matice
 
-# The quick tests: the unit tests and the Linux black-box tests, on the
-# programs and tests rebuilt as far as they changed.
-HOST_TEST_TARGETS = matice out_of_memory_at_start matice_unit_tests matice_platform_tests matice_blackbox_tests
+# The quick tests: the unit tests, the Linux black-box tests, the documents'
+# examples and the hardening of the Linux program, on what was rebuilt as
+# far as it changed. The Windows programs are neither built nor run.
+HOST_TEST_TARGETS = matice out_of_memory_at_start matice_unit_tests matice_memory_tests \
+  matice_platform_tests matice_blackbox_tests
 check: configure
-	cmake --build $(BUILD_DIR) --parallel --target $(HOST_TEST_TARGETS)
-	ctest --test-dir $(BUILD_DIR) --no-tests=error --output-on-failure --parallel 2 -E '^(windows|install)'
+	$(BUILD) --target $(HOST_TEST_TARGETS)
+	$(CTEST) $(BUILD_DIR) --parallel $(JOBS) -E '^(windows|install)'
 
-# Every test: the release build (with the Windows programs under Wine), the
-# unit and black-box tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short fuzz run of the dialogue.
-test: build
-	ctest --test-dir $(BUILD_DIR) --no-tests=error --output-on-failure; status=$$?; \
-	  tests/list-skipped.sh $(BUILD_DIR); exit $$status
-	$(MAKE) --no-print-directory test-sanitize test-fuzz
+# Every test, in three stages: the release build (with the Windows programs
+# under Wine), the unit and black-box tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short fuzz run of the dialogue. Every
+# stage runs and reports, whatever the one before it gave; the result is
+# a failure when any stage failed.
+TEST_STAGES = test-release test-sanitize test-fuzz
+test:
+	@failed=""; \
+	for stage in $(TEST_STAGES); do \
+	  echo "== make $$stage"; \
+	  $(MAKE) $$stage || failed="$$failed $$stage"; \
+	done; \
+	for stage in $(TEST_STAGES); do \
+	  case " $$failed " in *" $$stage "*) echo "== make $$stage: FAILED";; \
+	  *) echo "== make $$stage: passed";; esac; \
+	done; \
+	[ -z "$$failed" ]
+
+test-release: build
+	$(CTEST) $(BUILD_DIR) --parallel $(JOBS)
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_SANITIZE=ON -DMATICE_WINDOWS=OFF $(CMAKE_FLAGS)
-	cmake --build $(SANITIZE_DIR) --parallel
+	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 	ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_DIR) --no-tests=error --output-on-failure; status=$$?; \
-	  tests/list-skipped.sh $(SANITIZE_DIR); exit $$status
+	  $(CTEST) $(SANITIZE_DIR) --parallel $(JOBS)
 
 test-fuzz:
 	@if ! command -v clang++ >/dev/null; then \
 	  echo "SKIPPED: the fuzz run of the dialogue needs clang (packages clang, libclang-rt-14-dev)"; exit 0; fi; \
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_FUZZ=ON $(CMAKE_FLAGS) && \
-	cmake --build $(FUZZ_DIR) --parallel && \
-	ctest --test-dir $(FUZZ_DIR) --no-tests=error --output-on-failure
+	cmake --build $(FUZZ_DIR) --parallel $(JOBS) && \
+	$(CTEST) $(FUZZ_DIR)
 
 # The program, its manual page and its copyright, under /usr/local or
-# PREFIX; DESTDIR stages the whole tree under another root.
+# PREFIX; DESTDIR stages the whole tree under another root. Builds only what
+# it installs.
 PREFIX ?=
-install: build
+install: configure
+	$(BUILD) --target matice_installed
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 # A .deb of the Linux program and a .zip of each Windows program, gathered in
-# $(BUILD_DIR)/dist with their SHA256SUMS.
-package: build
-	cd $(BUILD_DIR) && cpack
+# $(BUILD_DIR)/dist with their SHA256SUMS. Builds only what they hold.
+package: configure
+	$(BUILD) --target matice_shipped
+	@# The Linux program is linked statically and needs no other package:
+	@# cpack's note that the .deb names no dependencies is left out.
+	cd $(BUILD_DIR) && cpack >cpack.log 2>&1; status=$$?; \
+	  grep -v 'CPACK_DEBIAN_PACKAGE_DEPENDS not set' cpack.log; exit $$status
 	@for arch in x86_64 i686; do \
 	  if [ -d $(BUILD_DIR)/windows-$$arch ]; then (cd $(BUILD_DIR)/windows-$$arch && cpack); fi; done
 	rm -rf $(BUILD_DIR)/dist && mkdir -p $(BUILD_DIR)/dist

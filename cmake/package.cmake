@@ -44,6 +44,18 @@ else()
   set(CPACK_GENERATOR DEB)
 endif()
 
+# What make install installs, and what make package ships.
+add_custom_target(matice_installed)
+add_dependencies(matice_installed matice)
+if(NOT WIN32)
+  add_dependencies(matice_installed matice_compressed_docs)
+endif()
+add_custom_target(matice_shipped)
+add_dependencies(matice_shipped matice_installed)
+foreach(arch IN LISTS MATICE_WINDOWS_ARCHS)
+  add_dependencies(matice_shipped matice_windows_${arch})
+endforeach()
+
 set(CPACK_PACKAGE_NAME matice)
 set(CPACK_PACKAGE_VENDOR "the matice developers")
 set(CPACK_PACKAGE_CONTACT "the matice developers <maintainers@users.noreply.example>")

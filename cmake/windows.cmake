@@ -16,14 +16,18 @@ find_program(MINGW_I686 i686-w64-mingw32-g++)
 set(MATICE_WINDOWS_ARCHS "")
 set(MATICE_WINDOWS_MISSING "")
 
+# A sub-build's own make takes part in this build's job limit.
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(windows_build $(MAKE))
+else()
+  set(windows_build ${CMAKE_COMMAND} --build . --target)
+endif()
+
 function(add_windows_build arch compiler)
   get_filename_component(bin ${compiler} DIRECTORY)
   set(dir ${CMAKE_BINARY_DIR}/windows-${arch})
-  set(byproducts ${dir}/matice.exe)
-  if(MATICE_TESTS)
-    list(APPEND byproducts ${dir}/out_of_memory_at_start.exe ${dir}/null_standard_input.exe
-         ${dir}/nowait_pipe.exe ${dir}/failure_context.exe)
-  endif()
+  # The product alone: matice.exe. Its build runs every time, and its own
+  # build tool finds out what changed.
   ExternalProject_Add(matice_windows_${arch}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
@@ -31,11 +35,25 @@ function(add_windows_build arch compiler)
       -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-${arch}.cmake
       -DCMAKE_BUILD_TYPE=Release
       -DMATICE_WERROR=${MATICE_WERROR}
-      # The probe the black-box tests run, only when they are on.
+      # The programs the tests under Wine run, only when they are on.
       -DMATICE_TESTS=${MATICE_TESTS}
+    BUILD_COMMAND ${windows_build} matice
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${byproducts})
+    BUILD_BYPRODUCTS ${dir}/matice.exe)
+  # The programs of the tests under Wine, built only for them: the target
+  # matice_windows_<arch>-test-programs.
+  if(MATICE_TESTS)
+    ExternalProject_Add_Step(matice_windows_${arch} test-programs
+      COMMAND ${windows_build} matice_test_programs
+      WORKING_DIRECTORY ${dir}
+      DEPENDEES build
+      ALWAYS ON
+      EXCLUDE_FROM_MAIN ON
+      BYPRODUCTS ${dir}/out_of_memory_at_start.exe ${dir}/null_standard_input.exe
+                 ${dir}/nowait_pipe.exe ${dir}/failure_context.exe)
+    ExternalProject_Add_StepTargets(matice_windows_${arch} test-programs)
+  endif()
   set(MATICE_WINDOWS_${arch} ${dir}/matice.exe PARENT_SCOPE)
   set(MATICE_WINDOWS_DIR_${arch} ${dir} PARENT_SCOPE)
   set(MATICE_OBJDUMP_${arch} ${bin}/${arch}-w64-mingw32-objdump PARENT_SCOPE)

@@ -9,6 +9,8 @@
 find_program(WINE64_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(WINE32_LOADER wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 
+add_custom_target(matice_windows_tests ALL)
+add_dependencies(matice_windows_tests matice_blackbox_tests)
 set(windows_missing ${MATICE_WINDOWS_MISSING})
 set(windows_not_run "")
 foreach(arch x86_64 i686)
@@ -21,8 +23,9 @@ foreach(arch x86_64 i686)
     add_test(NAME windows-${arch}.release-hardening
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/check-pe.sh ${MATICE_OBJDUMP_${arch}}
               ${MATICE_WINDOWS_${arch}})
-    # The black-box tests run the Windows programs as well.
-    add_dependencies(matice_blackbox_tests matice_windows_${arch})
+    # Built for the tests under Wine, by the whole build, not by make check.
+    add_dependencies(matice_windows_tests matice_windows_${arch}
+                     matice_windows_${arch}-test-programs)
   else()
     list(APPEND windows_not_run "the ${arch} Windows build and its tests under Wine")
   endif()
@@ -59,7 +62,7 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
       VERBATIM)
     add_custom_target(matice_wine_preload ALL
       DEPENDS ${preload}/lib/i386-linux-gnu/matice-wine-preload.so)
-    add_dependencies(matice_blackbox_tests matice_wine_preload)
+    add_dependencies(matice_windows_tests matice_wine_preload)
     string(APPEND environment
       " QEMU_SET_ENV='LD_PRELOAD=${preload}/$LIB/matice-wine-preload.so'")
   endif()
