@@ -138,9 +138,13 @@ TEST(BlackBox, ArgumentsAreIgnored) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
-TEST(BlackBox, PipeGetsThePromptOnlyAfterTheRead) {
+class HeldOutputTest : public testing::TestWithParam<Output> {};
+
+// A pipe or a file: the output leaves in pieces of 128 bytes, and the prompt
+// only after the read.
+TEST_P(HeldOutputTest, GetsThePromptOnlyAfterTheRead) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
-  const RunResult result = RunProgram({.input = "7\n", .traceCalls = true});
+  const RunResult result = RunProgram({.input = "7\n", .out = GetParam(), .traceCalls = true});
   EXPECT_EQ(result.out, Prompt + Print(7));
   ASSERT_EQ(result.calls.size(), 4u);
   // Size 7: one piece of 128 during the print, the other 67 bytes only after
@@ -155,6 +159,11 @@ TEST(BlackBox, PipeGetsThePromptOnlyAfterTheRead) {
   EXPECT_EQ(result.calls[3].name, "write");
   EXPECT_EQ(result.calls[3].size, 67);
 }
+
+INSTANTIATE_TEST_SUITE_P(Into, HeldOutputTest, testing::Values(Output::Pipe, Output::File),
+                         [](const testing::TestParamInfo<Output>& info) {
+                           return info.param == Output::Pipe ? "Pipe" : "File";
+                         });
 
 TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
@@ -249,6 +258,64 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Every code the Linux program gives, each from a failure that brings it
+// about: the system's error, or the program's own code.
+struct CodeCase {
+  std::string name;
+  RunOptions options;
+  std::string out;
+  std::string message;
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
+class LinuxCodeTest : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(LinuxCodeTest, IsTheOneTheTableGives) {
+  const CodeCase& c = GetParam();
+  if (UnderWine()) GTEST_SKIP() << "the table is the Linux program's translation of errno values";
+  if (!c.options.inject.empty() && !CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
+  const RunResult result = RunProgram(c.options);
+  EXPECT_EQ(result.out, c.out);
+  ExpectReport(result.err, c.message);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.signal, 0);
+}
+
+// A read that keeps failing ends the run after three prompts.
+CodeCase FailingReads(const std::string& error, const std::string& message) {
+  return {error, {.input = "3\n", .inject = "read:error=" + error}, Prompts(3), message};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinuxCodeTest,
+    testing::Values(
+        CodeCase{"DirectoryAsInput", {.in = Input::Directory}, Prompts(3), "I/O error 1\\."},
+        FailingReads("ENOENT", "File not found\\."),
+        FailingReads("EMFILE", "Too many open files\\."),
+        FailingReads("ENFILE", "Too many open files\\."),
+        FailingReads("EACCES", "File access denied\\."),
+        FailingReads("EPERM", "File access denied\\."),
+        CodeCase{"InputOpenedForWritingOnly",
+                 {.input = "3\n", .in = Input::WriteOnlyFile},
+                 Prompts(3),
+                 "I/O error 6\\."},
+        FailingReads("EBADF", "I/O error 6\\."),
+        CodeCase{"WriteTakingNothing",
+                 {.input = "1\n", .inject = "write:retval=0:when=1"},
+                 "",
+                 "I/O error 29\\."},
+        FailingReads("EIO", "I/O error 31\\."), FailingReads("EINVAL", "I/O error 87\\."),
+        CodeCase{"FullDevice", {.input = "3\n", .out = Output::DevFull}, "", "I/O error 112\\."},
+        CodeCase{"FileSizeLimit",
+                 {.input = "1\n", .inject = "write:error=EFBIG:when=1"},
+                 "",
+                 "I/O error 112\\."},
+        CodeCase{"ReaderGone", {.input = "1\n", .out = Output::BrokenPipe}, "", "I/O error 232\\."},
+        CodeCase{"ClosedInput", {.in = Input::Closed}, Prompts(3), "I/O error 104\\."},
+        CodeCase{"ClosedOutput", {.input = "3\n", .out = Output::Closed}, "", "I/O error 105\\."}),
+    [](const testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
+
 TEST(Failure, ReaderGoneIsReportedAtTheFirstWriteOut) {
   const RunResult result =
       RunProgram({.input = "7\n", .out = Output::BrokenPipe, .traceCalls = CanTraceCalls()});
@@ -267,7 +334,7 @@ TEST(Failure, HeldOutputComesBeforeTheReport) {
   const RunResult result =
       RunProgram({.in = Input::Directory, .out = Output::File, .err = Errors::SameAsOutput});
   ASSERT_EQ(result.out.substr(0, 3 * Prompt.size()), Prompts(3));
-  ExpectReport(result.out.substr(3 * Prompt.size()), "I/O error [0-9]+\\.");
+  ExpectReport(result.out.substr(3 * Prompt.size()), "I/O error 1\\.");
   EXPECT_EQ(result.exitCode, 1);
 }
 
@@ -372,7 +439,7 @@ TEST(Failure, ClosedStandardInputEndsAfterThreePrompts) {
 TEST(Failure, UnreadableStandardInputEndsAfterThreePrompts) {
   const RunResult result = RunProgram({.in = Input::Directory});
   EXPECT_EQ(result.out, Prompts(3));
-  ExpectReport(result.err, "I/O error [0-9]+\\.");
+  ExpectReport(result.err, "I/O error 1\\.");
   EXPECT_EQ(result.exitCode, 1);
 }
 

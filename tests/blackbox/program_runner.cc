@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -128,6 +129,9 @@ struct Ending {
   rusage usage{};
 };
 
+// How long a run may take before it is taken for one that never ends.
+constexpr int DeadlineMinutes = 2;
+
 // Feeds the program its input as it takes it and gathers its output, until
 // the program has ended. The output is gathered until then, not until the
 // pipes close: under Wine, services the program starts may keep them open.
@@ -145,9 +149,14 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
   std::size_t laterPieces = 0;
   // A guard against a program that never ends, not a measure of speed: the
   // test then sees it ended by SIGKILL.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(DeadlineMinutes);
+  bool killed = false;
   for (;;) {
-    if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
+    if (std::chrono::steady_clock::now() > deadline && !killed) {
+      std::fprintf(stderr, "the program had not ended after %d minutes: killed\n", DeadlineMinutes);
+      kill(child, SIGKILL);
+      killed = true;
+    }
     const bool ended = wait4(child, &ending.status, WNOHANG, &ending.usage) == child;
     Drain(streams.out, result.out);
     Drain(streams.err, result.err);
@@ -356,6 +365,7 @@ ProgramEnds OpenProgramEnds(const RunOptions& options, const Pipe& in, const Pip
     case Input::File: ends.in = OpenOrDie(inPath.c_str(), O_RDONLY); break;
     case Input::DevNull: ends.in = OpenOrDie("/dev/null", O_RDONLY); break;
     case Input::Directory: ends.in = OpenOrDie("/", O_RDONLY | O_DIRECTORY); break;
+    case Input::WriteOnlyFile: ends.in = OpenOrDie(inPath.c_str(), O_WRONLY); break;
     case Input::Closed: break;
   }
   switch (options.out) {
@@ -375,7 +385,11 @@ void Collect(const RunOptions& options, const Ending& ending, const std::string&
              const std::string& tracePath, RunResult& result) {
   result.peakKiB = ending.usage.ru_maxrss;
   if (WIFEXITED(ending.status)) result.exitCode = WEXITSTATUS(ending.status);
-  if (WIFSIGNALED(ending.status)) result.signal = WTERMSIG(ending.status);
+  if (WIFSIGNALED(ending.status)) {
+    result.signal = WTERMSIG(ending.status);
+    std::fprintf(stderr, "the program ended by signal %d (%s)\n", result.signal,
+                 strsignal(result.signal));
+  }
   if (options.out == Output::File) result.out = ReadFile(outPath);
   if (options.traceCalls || !options.inject.empty()) {
     bool inputRead = false;

@@ -12,7 +12,7 @@
 
 namespace blackbox {
 
-enum class Input { Pipe, File, DevNull, Closed, Directory };
+enum class Input { Pipe, File, DevNull, Closed, Directory, WriteOnlyFile };
 enum class Output { Pipe, File, DevNull, DevFull, Closed, BrokenPipe };
 enum class Errors { Pipe, SameAsOutput, Closed };
 
