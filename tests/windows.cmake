@@ -97,6 +97,13 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
               ${MATICE_WINDOWS_${arch}})
     set_tests_properties(windows-${arch}.null-standard-input-is-no-handle
       PROPERTIES FIXTURES_REQUIRED wine)
+    add_test(NAME windows-${arch}.input-from-a-closed-pipe-ends-normally
+      COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/closed_pipe_input.exe
+              ${MATICE_WINDOWS_${arch}})
+    add_test(NAME windows-${arch}.kinds-of-handles
+      COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/handle_kinds.exe)
+    set_tests_properties(windows-${arch}.input-from-a-closed-pipe-ends-normally
+      windows-${arch}.kinds-of-handles PROPERTIES FIXTURES_REQUIRED wine)
     add_test(NAME windows-${arch}.full-nowait-pipe-loses-no-output-unreported
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/nowait_pipe.exe
               ${MATICE_WINDOWS_${arch}})
