@@ -6,6 +6,7 @@
 
 #include "console/std_out.h"
 #include "fake/platform-fake.h"
+#include "printed_board.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ TEST_F(BoardTest, PrintsTheTitleThenEveryRow) {
       {1, 1,
        "\x54\x69\x73\x6B\x20\x6D\x61\x74\x69\x63\x65\x0D\x0A"
        "\x20\x20\x2A\x0D\x0A"},
-      {3, 3,
-       "Tisk matice\r\n"
-       "  *     *\r\n"
-       "     *   \r\n"
-       "  *     *\r\n"},
+      {3, 3, PrintOf3},
       // Counts of zero or less print no cell.
       {0, 3, "Tisk matice\r\n"},
       {2, -1, "Tisk matice\r\n\r\n\r\n"},

@@ -7,6 +7,7 @@
 
 #include "console/std_in.h"
 #include "fake/platform-fake.h"
+#include "printed_board.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ using fake::Fake;
 using Sizes = std::vector<std::uint32_t>;
 
 const std::string Prompt = "Zadej rozmer matice: ";
-const std::string Print3 = "Tisk matice\r\n  *     *\r\n     *   \r\n  *     *\r\n";
 
 std::string Report(const std::string& message) {
   return "Exception EInOutError in module matice at 00001A2B.\r\n" + message + "\r\n\r\n";
@@ -35,7 +35,8 @@ TEST_F(RunTest, PipeGetsEverythingAfterTheFinalLine) {
   fake::Feed("3\n");
   fake::Feed("\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
-  EXPECT_EQ(Fake.calls, (std::vector<Call>{ReadOf("3\n"), ReadOf("\n"), WriteOf(Prompt + Print3)}));
+  EXPECT_EQ(Fake.calls,
+            (std::vector<Call>{ReadOf("3\n"), ReadOf("\n"), WriteOf(Prompt + PrintOf3)}));
   EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle).size(), 67u);
   EXPECT_TRUE(Fake.prepared);
 }
@@ -43,7 +44,7 @@ TEST_F(RunTest, PipeGetsEverythingAfterTheFinalLine) {
 TEST_F(RunTest, EvenSizeAsksAgain) {
   fake::Feed("4\n3\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + Prompt + Print3);
+  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + Prompt + PrintOf3);
   EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle).size(), 88u);
   EXPECT_TRUE(Fake.WrittenTo(fake::ErrorHandle).empty());
 }
@@ -68,7 +69,7 @@ TEST_F(RunTest, TerminalGetsOneWritePerStatement) {
   const Sizes print = fake::WritesOfAPrint(3);
   expected.insert(expected.end(), print.begin(), print.end());
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), expected);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + Print3);
+  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + PrintOf3);
 }
 
 TEST_F(RunTest, WidestBoardOnATerminal) {
@@ -90,7 +91,7 @@ TEST_F(RunTest, FailedFinalReadIsReportedAfterTheHeldOutput) {
   Fake.reads.push_back({"", 5});
   EXPECT_EQ(fake::RunWholeProgram(), 1);
   ASSERT_EQ(Fake.calls.size(), 5u);
-  EXPECT_EQ(Fake.calls[2], WriteOf(Prompt + Print3));
+  EXPECT_EQ(Fake.calls[2], WriteOf(Prompt + PrintOf3));
   EXPECT_EQ(Fake.calls[3].handle, fake::ErrorHandle);
   const std::string report = Report("File access denied.");
   EXPECT_EQ(Fake.WrittenTo(fake::ErrorHandle), report);

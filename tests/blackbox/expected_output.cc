@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "blackbox/program_runner.h"
+#include "printed_board.h"
 
 namespace blackbox {
 
@@ -36,7 +37,7 @@ std::string Print(int size) {
 
 TEST(ExpectedOutput, PrintsOfSmallBoardsAsTheyLook) {
   EXPECT_EQ(Print(1), "Tisk matice\r\n  *\r\n");
-  EXPECT_EQ(Print(3), "Tisk matice\r\n  *     *\r\n     *   \r\n  *     *\r\n");
+  EXPECT_EQ(Print(3), PrintOf3);
   EXPECT_EQ(Print(5),
             "Tisk matice\r\n"
             "  *     *     *\r\n"

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "blackbox/program_runner.h"
+#include "printed_board.h"
 
 namespace blackbox {
 namespace {
@@ -26,18 +27,28 @@ struct Terminal {
   std::string seen;
 
   // Reads until `expected` has been seen, for at most a generous while: a
-  // guard against a program that hangs, not a measure of speed.
-  bool WaitFor(const std::string& expected, std::string (*shown)(const std::string&)) {
+  // guard against a program that hangs, not a measure of speed. A failure
+  // says what the terminal showed.
+  testing::AssertionResult WaitFor(const std::string& expected,
+                                   std::string (*shown)(const std::string&)) {
+    bool ended = false;
     for (int rounds = 0; rounds < 300 && shown(seen).find(expected) == std::string::npos;
          ++rounds) {
       pollfd ready{master, POLLIN, 0};
       if (poll(&ready, 1, 100) <= 0) continue;
       char buffer[4096];
       const ssize_t count = read(master, buffer, sizeof buffer);
-      if (count <= 0) break;
+      if (count <= 0) {
+        ended = true;
+        break;
+      }
       seen.append(buffer, static_cast<std::size_t>(count));
     }
-    return shown(seen).find(expected) != std::string::npos;
+    if (shown(seen).find(expected) != std::string::npos) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << (ended ? "the program closed the terminal" : "30 s passed") << " before it showed "
+           << testing::PrintToString(expected) << "; it showed "
+           << testing::PrintToString(shown(seen));
   }
 
   void Type(const std::string& keys) {
@@ -118,7 +129,7 @@ TEST(Terminal, PromptShowsBeforeAnythingIsTypedAndTheRunWaitsForALine) {
   const std::string twoPrompts = prompt + echo("4") + prompt;
   ASSERT_TRUE(terminal.WaitFor(twoPrompts, Shown));
   terminal.Type("3" + enter);
-  const std::string board = "Tisk matice\r\n  *     *\r\n     *   \r\n  *     *\r\n";
+  const std::string& board = PrintOf3;
   ASSERT_TRUE(terminal.WaitFor(board, Shown));
   EXPECT_EQ(Shown(terminal.seen), twoPrompts + echo("3") + board);
 

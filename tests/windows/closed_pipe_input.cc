@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <string>
 
+#include "printed_board.h"
+
 namespace {
 
-constexpr const char* Expected =
-    "Zadej rozmer matice: Tisk matice\r\n  *     *\r\n     *   \r\n  *     *\r\n";
+const std::string Expected = "Zadej rozmer matice: " + PrintOf3;
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
