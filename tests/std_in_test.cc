@@ -29,6 +29,12 @@ class StdInTest : public testing::Test {
   }
 };
 
+#ifdef MATICE_ASSERTIONS
+TEST_F(StdInTest, PuttingBackWhatWasNeverTakenBreaksAPromise) {
+  EXPECT_DEATH(PutBack(StdIn), "broken promise: stream.open && stream.position > 0");
+}
+#endif
+
 TEST_F(StdInTest, ReadsAtMost128BytesOnlyWhenNothingUnreadIsHeld) {
   const std::string blanks(200, ' ');
   fake::Feed(blanks + "42\n");

@@ -35,7 +35,7 @@ endforeach()
 # qemu-i386 (binfmt_misc); the Wine loader's own version answer tells.
 set(wine32_runs FALSE)
 if(have_i686 AND WINE32_LOADER)
-  execute_process(COMMAND ${WINE32_LOADER} --version TIMEOUT 60
+  execute_process(COMMAND ${WINE32_LOADER} --version
     RESULT_VARIABLE wine32_result OUTPUT_QUIET ERROR_QUIET)
   if(wine32_result EQUAL 0)
     set(wine32_runs TRUE)
@@ -90,7 +90,8 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
       EXTRA_ARGS --program=${MATICE_WINDOWS_${arch}} --launcher=${launcher}
                  --objdump=${MATICE_OBJDUMP_${arch}}
                  --out-of-memory-at-start=${MATICE_WINDOWS_DIR_${arch}}/out_of_memory_at_start.exe
-      PROPERTIES FIXTURES_REQUIRED wine)
+      DISCOVERY_TIMEOUT ${discovery_timeout}
+      PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 1800)
     set(through_file ${CMAKE_CURRENT_SOURCE_DIR}/windows/run-through-file.sh)
     add_test(NAME windows-${arch}.null-standard-input-is-no-handle
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/null_standard_input.exe

@@ -56,6 +56,8 @@ int NextByte(InputStream& stream) {
 }
 
 void PutBack(InputStream& stream) {
+  // Only a byte just taken goes back, never the end of the input.
+  MATICE_EXPECTS(stream.open && stream.position > 0);
   --stream.position;
   stream.lineBegun = stream.lineBegunBefore;
 }

@@ -65,8 +65,9 @@ bool Append(OutputStream& stream, const char* bytes, std::size_t count) {
 constexpr std::size_t ShortRun = 8;
 using ShortRunBytes = std::array<char, ShortRun>;
 
-// Appends the first `count` bytes of the run; `count` is less than the room.
+// Appends the first `count` bytes of the run.
 void AppendShortRun(OutputStream& stream, const ShortRunBytes& run, std::size_t count) {
+  MATICE_EXPECTS(count <= ShortRun);
   if (Room(stream) <= ShortRun) {
     Append(stream, run.data(), count);
     return;

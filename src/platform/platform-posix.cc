@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -164,6 +166,7 @@ std::uint32_t AnsiCodePage() { return 0; }
 
 std::size_t TextToBytes(std::uint32_t, std::u16string_view text, std::span<char> bytes) {
   std::size_t count = 0;
+  MATICE_EXPECTS(bytes.size() >= 4 * text.size());
   for (const char16_t unit : text) {
     bytes[count++] = unit <= 0xFF ? static_cast<char>(unit) : '?';
   }
@@ -171,6 +174,7 @@ std::size_t TextToBytes(std::uint32_t, std::u16string_view text, std::span<char>
 }
 
 std::size_t BytesToText(std::uint32_t, std::span<const char> bytes, std::span<char16_t> text) {
+  MATICE_EXPECTS(text.size() >= bytes.size());
   std::size_t count = 0;
   for (const char byte : bytes) text[count++] = static_cast<unsigned char>(byte);
   return count;
@@ -191,5 +195,17 @@ void AskLastChanceFilter(const void*) {
 }
 
 void Exit(std::int32_t code) { _exit(code); }
+
+void BrokenPromise(const char* condition, const char* file, int line) {
+  std::array<char, 512> message{};
+  const int length = std::snprintf(message.data(), message.size(), "%s:%d: broken promise: %s\n",
+                                   file, line, condition);
+  if (length > 0) {
+    const auto size = std::min(static_cast<std::size_t>(length), message.size() - 1);
+    const ssize_t written = write(2, message.data(), size);
+    static_cast<void>(written);
+  }
+  abort();
+}
 
 }  // namespace platform

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/module_path.h"
 #include "platform/platform.h"
@@ -86,6 +89,7 @@ std::int32_t LastError() { return static_cast<std::int32_t>(GetLastError()); }
 std::uint32_t AnsiCodePage() { return GetACP(); }
 
 std::size_t TextToBytes(std::uint32_t codePage, std::u16string_view text, std::span<char> bytes) {
+  MATICE_EXPECTS(bytes.size() >= 4 * text.size());
   if (text.empty()) return 0;
   const int count = WideCharToMultiByte(codePage, 0, reinterpret_cast<LPCWCH>(text.data()),
                                         static_cast<int>(text.size()), bytes.data(),
@@ -95,6 +99,7 @@ std::size_t TextToBytes(std::uint32_t codePage, std::u16string_view text, std::s
 
 std::size_t BytesToText(std::uint32_t codePage, std::span<const char> bytes,
                         std::span<char16_t> text) {
+  MATICE_EXPECTS(text.size() >= bytes.size());
   if (bytes.empty()) return 0;
   const int count =
       MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
@@ -164,5 +169,19 @@ void AskLastChanceFilter(const void* position) {
 }
 
 void Exit(std::int32_t code) { ExitProcess(static_cast<UINT>(code)); }
+
+void BrokenPromise(const char* condition, const char* file, int line) {
+  std::array<char, 512> message{};
+  const int length = std::snprintf(message.data(), message.size(), "%s:%d: broken promise: %s\r\n",
+                                   file, line, condition);
+  DWORD written = 0;
+  if (length > 0) {
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), message.data(),
+              static_cast<DWORD>(
+                  std::min<std::size_t>(static_cast<std::size_t>(length), message.size() - 1)),
+              &written, nullptr);
+  }
+  std::abort();
+}
 
 }  // namespace platform

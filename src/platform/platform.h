@@ -103,6 +103,20 @@ void AskLastChanceFilter(const void* position);
 // Ends the process with the exit code; nothing of the program runs after it.
 [[noreturn]] void Exit(std::int32_t code);
 
+// Ends the process at once, with a message on standard error that names a
+// promise its caller broke (see MATICE_EXPECTS).
+[[noreturn]] void BrokenPromise(const char* condition, const char* file, int line);
+
 }  // namespace platform
+
+// A condition that the caller of a function promises. The sanitizer and fuzz
+// builds (MATICE_ASSERTIONS) check it, and a broken promise ends the process
+// there with a message; the release program does not check it.
+#ifdef MATICE_ASSERTIONS
+#define MATICE_EXPECTS(condition) \
+  ((condition) ? static_cast<void>(0) : ::platform::BrokenPromise(#condition, __FILE__, __LINE__))
+#else
+#define MATICE_EXPECTS(condition) static_cast<void>(0)
+#endif
 
 #endif

@@ -129,8 +129,11 @@ struct Ending {
   rusage usage{};
 };
 
-// How long a run may take before it is taken for one that never ends.
-constexpr int DeadlineMinutes = 2;
+// How long a run may take before it is taken for one that never ends. A
+// program started under Wine, and 32-bit Wine under an emulator, can take
+// minutes to start on a busy machine: a short limit would end runs that
+// were only slow.
+constexpr int DeadlineMinutes = 20;
 
 // Feeds the program its input as it takes it and gathers its output, until
 // the program has ended. The output is gathered until then, not until the

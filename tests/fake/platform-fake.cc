@@ -1,6 +1,8 @@
 #include "fake/platform-fake.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
@@ -207,12 +209,14 @@ std::int32_t LastError() { return fake::LastErrorCode; }
 std::uint32_t AnsiCodePage() { return 1252; }
 
 std::size_t TextToBytes(std::uint32_t, std::u16string_view text, std::span<char> bytes) {
+  MATICE_EXPECTS(bytes.size() >= 4 * text.size());
   std::size_t count = 0;
   for (const char16_t unit : text) bytes[count++] = unit < 0x80 ? static_cast<char>(unit) : '?';
   return count;
 }
 
 std::size_t BytesToText(std::uint32_t, std::span<const char> bytes, std::span<char16_t> text) {
+  MATICE_EXPECTS(text.size() >= bytes.size());
   std::size_t count = 0;
   for (const char byte : bytes) text[count++] = static_cast<unsigned char>(byte);
   return count;
@@ -234,5 +238,10 @@ void AskLastChanceFilter(const void*) {
 }
 
 void Exit(std::int32_t code) { throw fake::Exited{code}; }
+
+void BrokenPromise(const char* condition, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: broken promise: %s\n", file, line, condition);
+  std::abort();
+}
 
 }  // namespace platform

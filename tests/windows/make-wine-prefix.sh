@@ -39,8 +39,17 @@ if [ -n "$wine32" ] && [ ! -f "$prefix/.matice-ready-32" ]; then
   touch "$prefix/.matice-ready-32"
 fi
 
-# A server that outlives each test by a while spares every test the start of
-# Wine's services. The tests' clean-up stops it; should they not get that
-# far, it ends by itself a minute after its last client. One that is
-# running already does as well.
-wineserver -p60 </dev/null >/dev/null 2>&1 || true
+# A server that outlives each test spares every test the start of Wine's
+# services, which under an emulator on a busy machine can take minutes. The
+# tests' clean-up stops it; should they not get that far, it ends by itself
+# ten minutes after its last client. One that is running already is stopped
+# first, so that the one the tests use is this one.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p600 </dev/null >/dev/null 2>&1 || true
+
+# The first start of each loader in the prefix does work of its own (the
+# 32-bit one under the emulator most of all): done here, with no time limit,
+# rather than in the first test.
+"$wine" cmd /c exit >/dev/null 2>&1 || true
+if [ -n "$wine32" ]; then "$wine32" cmd /c exit >/dev/null 2>&1 || true; fi
