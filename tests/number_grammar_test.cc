@@ -64,3 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{u"$-5", std::nullopt}, GrammarCase{u"0x+5", std::nullopt}));
 
 }  // namespace
+
+namespace {
+
+// The text is a view: what lies beyond its end is not part of it. A "0"
+// cut from "0x" is the number 0, not a hexadecimal prefix.
+TEST(NumberGrammarView, EndsWhereTheViewEnds) {
+  std::int32_t value = -1;
+  EXPECT_TRUE(ParseInteger(std::u16string_view(u"0x", 1), value));
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(ParseInteger(std::u16string_view(u"-0x9", 2), value));
+  EXPECT_EQ(value, 0);
+}
+
+}  // namespace

@@ -40,12 +40,12 @@ if [ -n "$wine32" ] && [ ! -f "$prefix/.matice-ready-32" ]; then
 fi
 
 # A server that outlives each test spares every test the start of Wine's
-# services, which under an emulator on a busy machine can take minutes. The
-# tests' clean-up stops it; should they not get that far, it ends by itself
-# ten minutes after its last client. One that is running already is stopped
-# first, so that the one the tests use is this one.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+# services. It must not end between two tests either: on a busy machine,
+# and under the emulator, the next test's Wine may take long to reach it,
+# and a server that ends as a client connects takes that client with it
+# (Wine ends a process with SIGQUIT). The tests' clean-up stops it; should
+# they not get that far, it ends by itself ten minutes after its last
+# client. One that is running already, another run's, is left alone.
 wineserver -p600 </dev/null >/dev/null 2>&1 || true
 
 # The first start of each loader in the prefix does work of its own (the
