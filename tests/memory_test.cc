@@ -26,8 +26,9 @@ namespace {
 
 using fake::Fake;
 
-// More than any address space holds.
-constexpr std::size_t Impossible = SIZE_MAX / 4;
+// More than half of any address space, which no C library grants on a
+// 32-bit machine or a 64-bit one (no object may be larger than PTRDIFF_MAX).
+constexpr std::size_t Impossible = SIZE_MAX / 2 + 1;
 
 void* volatile Kept = nullptr;
 

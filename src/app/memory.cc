@@ -16,11 +16,11 @@ namespace {
 }  // namespace
 
 [[gnu::noinline]] void* operator new(std::size_t size) {
-  return Allocate(size, __builtin_return_address(0));
+  return Allocate(size, MATICE_RETURN_ADDRESS());
 }
 
 [[gnu::noinline]] void* operator new[](std::size_t size) {
-  return Allocate(size, __builtin_return_address(0));
+  return Allocate(size, MATICE_RETURN_ADDRESS());
 }
 
 void operator delete(void* memory) noexcept { std::free(memory); }

@@ -68,7 +68,7 @@ void PutReport(TextOut& out, const Exception& exception) {
 
 void CheckIoError() {
   if (PendingIoError == 0) return;
-  RaiseInOutError(TakeIoError(), __builtin_return_address(0));
+  RaiseInOutError(TakeIoError(), MATICE_RETURN_ADDRESS());
 }
 
 void RaiseOutOfMemory(const void* position) {

@@ -14,6 +14,18 @@
 // True once the process has started: failure reports go to the console.
 extern bool ConsoleFlag;
 
+// The address the current function returns to: the place just after its
+// call, which a report shows. On ARM in Thumb state the lowest bit of a
+// return address says so and is no part of the address.
+#if defined(__thumb__)
+#define MATICE_RETURN_ADDRESS()                                                                   \
+  reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(                                 \
+                                    __builtin_extract_return_addr(__builtin_return_address(0))) & \
+                                ~std::uintptr_t{1})
+#else
+#define MATICE_RETURN_ADDRESS() __builtin_extract_return_addr(__builtin_return_address(0))
+#endif
+
 // Ends a checked console statement: when a code is pending, takes it and
 // reports an EInOutError at the place the check was called from. Kept out of
 // line so that every checked statement has a position of its own.

@@ -56,20 +56,38 @@ std::uint64_t PreferredLoadAddress(const std::string& executable) {
   return 0;
 }
 
+// Whether the executable is a 32-bit one, by its format (the ELF class), not
+// by its instruction set.
 bool Is32Bit(const std::string& executable) {
-  return std::regex_search(Objdump("-f", executable),
-                           std::regex("file format (pei-i386|elf32-i386)"));
+  return std::regex_search(Objdump("-f", executable), std::regex("file format (pei-i386|elf32-)"));
 }
 
-// The instruction that ends where `address` begins, as objdump shows it.
-std::string InstructionBefore(const std::string& executable, std::uint64_t address) {
+// Whether an instruction, as objdump shows it, calls the function named:
+// call (x86), bl or blx (ARM, PowerPC), brasl (s390x), jal or jalr (MIPS,
+// RISC-V, which may also show a call as "call" or "jal ra,").
+bool CallsFunction(const std::string& instruction, const std::string& function) {
+  return std::regex_search(instruction,
+                           std::regex("\\b(call|callq|bl|blx|brasl|jal|jalr|bal)\\b.*" + function));
+}
+
+// The call that returns to `address`, as objdump shows it: the instruction
+// that ends there, or on MIPS, whose calls have a delay slot, the one before
+// that. Empty when neither is a call of `function`; then the instruction
+// before `address`, to show what stands there.
+std::string CallReturningTo(const std::string& executable, std::uint64_t address,
+                            const std::string& function) {
   static const std::regex instruction("^ *([0-9a-f]+):\t");
   std::istringstream lines(Objdump("-d", executable));
-  std::string previous;
+  std::string previous, beforePrevious;
   for (std::string line; std::getline(lines, line);) {
     std::smatch match;
     if (!std::regex_search(line, match, instruction)) continue;
-    if (std::stoull(match[1], nullptr, 16) == address) return previous;
+    if (std::stoull(match[1], nullptr, 16) == address) {
+      if (CallsFunction(previous, function)) return previous;
+      if (CallsFunction(beforePrevious, function)) return beforePrevious;
+      return "not a call of " + function + ": " + previous;
+    }
+    beforePrevious = previous;
     previous = line;
   }
   return {};
@@ -81,8 +99,8 @@ void ExpectPlaceOfACheck(const std::string& err) {
   ASSERT_FALSE(offset.empty()) << err;
   const std::uint64_t address =
       PreferredLoadAddress(ProgramPath()) + std::stoull(offset, nullptr, 16);
-  const std::string call = InstructionBefore(ProgramPath(), address);
-  EXPECT_TRUE(std::regex_search(call, std::regex("call.*CheckIoError"))) << call;
+  const std::string call = CallReturningTo(ProgramPath(), address, "CheckIoError");
+  EXPECT_TRUE(CallsFunction(call, "CheckIoError")) << call;
 }
 
 struct NormalRun {
@@ -188,6 +206,14 @@ TEST(BlackBox, WidestBoardOnADeviceMakes9902Writes) {
 // Input of any length is read in pieces and needs no more memory. The peak
 // is measured from the start of the child process, so it includes what the
 // test process held when it started the program: the same for both runs.
+// Under Wine the peak is Wine's (and the emulator's, for 32-bit Wine), which
+// varies from run to run by more than the program could hold: there only
+// the output is compared.
+void ExpectPeakBelow(const RunResult& large, const RunResult& small, long marginKiB) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the peak memory is Wine's, not the program's";
+  if (UnderEmulator()) GTEST_SKIP() << "under an emulator the peak memory is the emulator's";
+  EXPECT_LT(large.peakKiB, small.peakKiB + marginKiB);
+}
 
 TEST(LargeInput, LongLineOfJunkThenASize) {
   const RunResult small = RunProgram({.input = "junk\n3\n"});
@@ -195,7 +221,7 @@ TEST(LargeInput, LongLineOfJunkThenASize) {
       RunProgram({.input = "\n3\n", .repeated = std::string(1024, 'j'), .repeatCount = 20 * 1024});
   EXPECT_EQ(large.out, Prompts(2) + Print(3));
   EXPECT_EQ(large.exitCode, 0);
-  EXPECT_LT(large.peakKiB, small.peakKiB + 1024);
+  ExpectPeakBelow(large, small, 1024);
 }
 
 TEST(LargeInput, MillionEmptyLinesThenASize) {
@@ -203,7 +229,7 @@ TEST(LargeInput, MillionEmptyLinesThenASize) {
   const RunResult large = RunProgram({.input = "5\n", .repeated = "\n", .repeatCount = 1000000});
   EXPECT_EQ(large.out, Prompt + Print(5));
   EXPECT_EQ(large.exitCode, 0);
-  EXPECT_LT(large.peakKiB, small.peakKiB + 512);
+  ExpectPeakBelow(large, small, 512);
 }
 
 // Failure endings.
@@ -390,8 +416,8 @@ TEST(Failure, MemoryOutBeforeTheRunIsRunError203) {
   // fit eight digits, so there the line shows the offset in the executable.
   const std::uint64_t shown = std::stoull(match[1], nullptr, 16);
   const std::uint64_t address = Is32Bit(program) ? shown : PreferredLoadAddress(program) + shown;
-  const std::string call = InstructionBefore(program, address);
-  EXPECT_TRUE(std::regex_search(call, std::regex("call.*Znw"))) << call;  // operator new
+  const std::string call = CallReturningTo(program, address, "Znw");  // operator new
+  EXPECT_TRUE(CallsFunction(call, "Znw")) << call;
 }
 
 struct EndedInput {

@@ -144,6 +144,7 @@ TEST(Hostile, RefusedSignalActionsStillGiveTheReport) {
 
 TEST(Hostile, ProgramStartedThroughADescriptorIsNamedByItsFile) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
+  if (UnderEmulator()) GTEST_SKIP() << "under an emulator the descriptor would be the emulator's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to tell the file";
   // The kernel hands such a program over as /dev/fd/3: the report must not
   // name a module "3".
@@ -161,8 +162,8 @@ TEST(Hostile, ReportWithoutProcIsTheSame) {
     GTEST_SKIP() << "this machine cannot unmount /proc in a private mount namespace (unshare -m)";
   }
   const RunResult normal = RunProgram({});
-  const RunResult withoutProc =
-      RunProgram({.wrapper = {"unshare", "-m", "sh", "-c", "umount -l /proc && exec \"$0\""}});
+  const RunResult withoutProc = RunProgram(
+      {.wrapper = {"unshare", "-m", "sh", "-c", "umount -l /proc && exec \"$0\" \"$@\""}});
   ExpectReport(withoutProc.err, "Read beyond end of file\\.");
   EXPECT_EQ(withoutProc.err, normal.err);
   EXPECT_EQ(withoutProc.exitCode, 1);
@@ -170,6 +171,7 @@ TEST(Hostile, ReportWithoutProcIsTheSame) {
 
 TEST(Hostile, DeletedExecutableKeepsItsName) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
+  if (UnderEmulator()) GTEST_SKIP() << "under an emulator the executable is the emulator's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to see the program start";
   const std::string copy = CopyOfProgram(ProgramFileName());
 
@@ -209,6 +211,7 @@ class SmallStackTest : public testing::TestWithParam<SmallStackCase> {};
 
 TEST_P(SmallStackTest, EndsAsWithAnyStack) {
   if (UnderWine()) GTEST_SKIP() << "Wine gives the program a stack of its own making";
+  if (UnderEmulator()) GTEST_SKIP() << "an emulator gives the program a stack of its own making";
   const SmallStackCase& c = GetParam();
   if (ProgramIsSanitized() && c.stackKiB < 32) {
     GTEST_SKIP() << "the sanitizers' run-time needs more stack than the program's own least";

@@ -1,8 +1,9 @@
 // Runs the black-box tests against the program named on the command line:
-//   matice_blackbox_tests --program=PATH [--launcher=PATH] [--objdump=PATH]
-//                         [--out-of-memory-at-start=PATH] [--sanitized]
-//                         [gtest flags]
-// With a launcher (Wine), the program runs under it. The objdump is one
+//   matice_blackbox_tests --program=PATH [--launcher=PATH | --emulator=PATH]
+//                         [--objdump=PATH] [--out-of-memory-at-start=PATH]
+//                         [--sanitized] [gtest flags]
+// With a launcher (Wine), the program runs under it; with an emulator
+// (qemu-user), a Linux program of another architecture runs under that. The objdump is one
 // that reads the program's executable format; the last program is the
 // program's parts running out of memory before the run, built alike.
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument.starts_with("--program=")) program = argument.substr(10);
     if (argument.starts_with("--launcher=")) launcher = argument.substr(11);
+    if (argument.starts_with("--emulator="))
+      blackbox::SetEmulator(std::string(argument.substr(11)));
     if (argument.starts_with("--objdump=")) objdump = argument.substr(10);
     if (argument.starts_with("--out-of-memory-at-start=")) outOfMemory = argument.substr(25);
     if (argument == "--sanitized") blackbox::SetSanitized(true);

@@ -25,6 +25,7 @@ namespace {
 
 std::string Program;
 std::string Launcher;
+std::string Emulator;
 std::string Objdump;
 std::string OutOfMemoryAtStart;
 bool Sanitized = false;
@@ -291,8 +292,15 @@ const std::string& ProgramPath() {
 
 bool UnderWine() { return !Launcher.empty(); }
 
+void SetEmulator(const std::string& emulator) { Emulator = emulator; }
+
+const std::string& EmulatorPath() { return Emulator; }
+
+bool UnderEmulator() { return !Emulator.empty(); }
+
 std::string WhyCallsCannotBeTraced() {
   if (UnderWine()) return "under Wine the system calls are Wine's, not the program's";
+  if (UnderEmulator()) return "under an emulator the system calls are the emulator's";
   static const bool strace = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
   return strace ? std::string() : "strace cannot run here";
 }
@@ -321,6 +329,7 @@ std::vector<std::string> CommandWords(const RunOptions& options, const std::stri
     words.push_back("--");
   }
   if (UnderWine()) words.push_back(Launcher);
+  if (UnderEmulator()) words.push_back(Emulator);
   words.push_back(options.program.empty() ? ProgramPath() : options.program);
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   return words;

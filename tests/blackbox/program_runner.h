@@ -88,6 +88,12 @@ bool ProgramIsSanitized();
 std::string CopyOfProgram(const std::string& fileName);
 void RemoveCopy(const std::string& copy);
 
+// The emulator that runs a program of another architecture (qemu-user),
+// given before the program's path; none by default.
+void SetEmulator(const std::string& emulator);
+const std::string& EmulatorPath();
+bool UnderEmulator();
+
 // Whether the program runs under Wine, and whether its system calls can be
 // traced (and faults injected into them) here; if not, why.
 bool UnderWine();

@@ -82,9 +82,9 @@ Terminal Start() {
     close(slave);
     close(terminal.master);
     const char* program = ProgramPath().c_str();
-    if (UnderWine()) {
-      const char* launcher = LauncherPath().c_str();
-      execl(launcher, launcher, program, static_cast<char*>(nullptr));
+    if (UnderWine() || UnderEmulator()) {
+      const char* launcher = UnderWine() ? LauncherPath().c_str() : EmulatorPath().c_str();
+      execlp(launcher, launcher, program, static_cast<char*>(nullptr));
     } else {
       execl(program, program, static_cast<char*>(nullptr));
     }

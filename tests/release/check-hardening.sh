@@ -1,23 +1,41 @@
 #!/bin/sh
-# Checks, with the ELF tools, that the Linux program is built hardened:
-# position-independent with immediate binding, full RELRO, a stack that is
-# not executable, the stack guard read by the program's own functions that
-# hold arrays, control-flow protection at every entry that can be reached
-# indirectly, and the compile flags behind them.
-#   check-hardening.sh PROGRAM COMPILE_COMMANDS.JSON
+# Checks, with the ELF tools, that the Linux program is built hardened, as
+# far as its architecture allows: position-independent with immediate
+# binding where it is a static PIE, full RELRO, a stack that is not
+# executable, the stack guard kept by the program's own functions that hold
+# arrays, control-flow protection at every entry that can be reached
+# indirectly (x86) or branch protection (arm64), and the compile flags that
+# the build chose.
+#   check-hardening.sh PROGRAM COMPILE_COMMANDS.JSON OBJDUMP [FLAG...]
+# FLAGs are the hardening flags the build chose; every compile of the
+# program's sources must carry each of them.
 set -eu
 program=$1
 commands=$2
+objdump=$3
+shift 3
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 pass() { echo "ok: $*"; }
 
-readelf -hW "$program" | grep -q 'Type:[[:space:]]*DYN' && pass "type DYN" || fail "not a DYN (position-independent) file"
-dynamic=$(readelf -dW "$program")
-echo "$dynamic" | grep 'FLAGS_1' | grep -q 'PIE' && pass "FLAGS_1 PIE" || fail "no PIE in FLAGS_1"
-echo "$dynamic" | grep 'FLAGS_1' | grep -q 'NOW' && pass "FLAGS_1 NOW" || fail "no NOW in FLAGS_1"
-echo "$dynamic" | grep -E '\(FLAGS\)' | grep -q 'BIND_NOW' && pass "BIND_NOW" || fail "no BIND_NOW"
+machine=$(readelf -hW "$program" | sed -n 's/^ *Machine: *//p')
+echo "architecture: $machine"
+type=$(readelf -hW "$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
 segments=$(readelf -lW "$program")
+if [ "$type" = DYN ]; then
+  pass "type DYN, a static PIE"
+  dynamic=$(readelf -dW "$program")
+  echo "$dynamic" | grep 'FLAGS_1' | grep -q 'PIE' && pass "FLAGS_1 PIE" || fail "no PIE in FLAGS_1"
+  echo "$dynamic" | grep 'FLAGS_1' | grep -q 'NOW' && pass "FLAGS_1 NOW" || fail "no NOW in FLAGS_1"
+  echo "$dynamic" | grep -E '\(FLAGS\)' | grep -q 'BIND_NOW' && pass "BIND_NOW" || fail "no BIND_NOW"
+else
+  # Where the C library has no static PIE, the program is static, not PIE.
+  case "$machine" in
+    *X86-64*|AArch64|"Intel 80386") fail "type $type, not a static PIE, on $machine" ;;
+    *) pass "type $type: static, not PIE (this architecture's C library has no static PIE)" ;;
+  esac
+  echo "$segments" | grep -q ' INTERP ' && fail "an interpreter: not static" || pass "no interpreter: static"
+fi
 echo "$segments" | grep -q 'GNU_RELRO' && pass "GNU_RELRO segment" || fail "no GNU_RELRO segment"
 stack=$(echo "$segments" | awk '$1 == "GNU_STACK" { print $(NF - 1) }')
 case $stack in
@@ -27,23 +45,43 @@ esac
 
 # The program's own functions: capitalised names, the platform layer, main
 # and the allocation functions; the C and C++ libraries' are lower case.
-disassembly=$(objdump -d --no-show-raw-insn -C "$program")
+disassembly=$("$objdump" -d --no-show-raw-insn -C "$program")
 own='^[0-9a-f]+ <(main|platform::[A-Z(]|[A-Z][A-Za-z]*\(|\(anonymous namespace\)::[A-Z]|operator (new|delete))'
-report=$(echo "$disassembly" | awk -v own="$own" '
+# How a function keeps the stack guard: x86_64 and i386 read it from the
+# thread's block; on every architecture a function that keeps it calls
+# __stack_chk_fail when it finds it changed.
+case "$machine" in
+  *X86-64*) guard='%fs:0x28' ;;
+  "Intel 80386") guard='%gs:0x14' ;;
+  *) guard='<__stack_chk_fail' ;;
+esac
+report=$(echo "$disassembly" | awk -v own="$own" -v guard="$guard" '
   /^[0-9a-f]+ </ { name = $0; sub(/^[0-9a-f]+ </, "", name); sub(/>:$/, "", name)
                    mine = ($0 ~ own); first = ""; next }
   mine && first == "" && /\t/ { split($0, f, "\t"); first = f[2]; print "FIRST\t" name "\t" first }
-  mine && /%fs:0x28/ { print "GUARD\t" name }')
-# Entries that other code can reach through a pointer: every global one.
-for name in $(nm -C --defined-only "$program" | awk '$2 == "T" { $1 = ""; $2 = ""; print substr($0, 3) }' |
-              grep -E '^(main|operator (new|delete))' | tr ' ' '#'); do
-  name=$(echo "$name" | tr '#' ' ')
-  first=$(echo "$report" | awk -F'\t' -v n="$name" '$1 == "FIRST" && $2 == n { print $3; exit }')
-  case $first in
-    endbr64*) pass "$name begins with endbr64" ;;
-    *) fail "$name begins with '$first', not endbr64" ;;
-  esac
-done
+  mine && index($0, guard) { print "GUARD\t" name }')
+
+# Entries that other code can reach through a pointer: every global one. On
+# x86 they begin with an end-branch instruction; on arm64, with a landing
+# pad or the signing of the return address.
+case "$machine" in
+  *X86-64*) entry='^endbr64' ;;
+  "Intel 80386") entry='^endbr32' ;;
+  AArch64) entry='^(bti|paciasp|hint)' ;;
+  *) entry='' ;;
+esac
+if [ -n "$entry" ]; then
+  for name in $(nm -C --defined-only "$program" | awk '$2 == "T" { $1 = ""; $2 = ""; print substr($0, 3) }' |
+                grep -E '^(main|operator (new|delete))' | tr ' ' '#'); do
+    name=$(echo "$name" | tr '#' ' ')
+    first=$(echo "$report" | awk -F'\t' -v n="$name" '$1 == "FIRST" && $2 == n { print $3; exit }')
+    echo "$first" | grep -qE "$entry" && pass "$name begins with $first" ||
+      fail "$name begins with '$first', not ${entry#^}"
+  done
+else
+  pass "no control-flow or branch protection instructions on $machine"
+fi
+
 # Functions that hold arrays on the stack, as far as they stay functions of
 # their own after optimisation across files: main holds the dialogue's.
 found=0
@@ -53,11 +91,20 @@ for name in main '(anonymous namespace)::WritePendingRunError()' \
   echo "$report" | awk -F'\t' -v n="$name" '$1 == "FIRST" && $2 == n { f = 1 } END { exit !f }' || continue
   found=$((found + 1))
   echo "$report" | awk -F'\t' -v n="$name" '$1 == "GUARD" && $2 == n { f = 1 } END { exit !f }' &&
-    pass "$name reads the stack guard" || fail "$name does not read the stack guard"
+    pass "$name keeps the stack guard" || fail "$name does not keep the stack guard"
 done
 [ "$found" -gt 0 ] || fail "none of the functions that hold arrays found"
 
-for flag in -D_FORTIFY_SOURCE=3 -fstack-clash-protection -fstack-protector-strong -fcf-protection=full; do
+[ "$#" -gt 0 ] || fail "no hardening flags given to check"
+# On x86_64 every one of them applies, and the build must have chosen it.
+case "$machine" in
+  *X86-64*)
+    for flag in -fstack-protector-strong -fstack-clash-protection -fcf-protection=full \
+                -D_FORTIFY_SOURCE=3; do
+      case " $* " in *" $flag "*) ;; *) fail "the build left out $flag" ;; esac
+    done ;;
+esac
+for flag in "$@"; do
   missing=$(grep '"command"' "$commands" | grep '/src/' | grep -v -c -- "$flag" || true)
   [ "$missing" -eq 0 ] && pass "every compile command carries $flag" || fail "$missing compile commands lack $flag"
 done

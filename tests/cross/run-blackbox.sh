@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds the Linux program for other Debian architectures with Debian's
+# cross compilers, and runs the black-box suite against each under its
+# qemu-user emulator. Prints one line an architecture; the status is a
+# failure when any architecture failed to build or failed a test.
+#   run-blackbox.sh HOST-BUILD-DIR ARCH...
+# HOST-BUILD-DIR holds the black-box test program (matice_blackbox_tests),
+# which runs on this machine. Each ARCH is built in HOST-BUILD-DIR/linux-ARCH.
+set -u
+host=$1
+shift
+top=$(cd "$(dirname "$0")/../.." && pwd)
+tests=$host/tests/matice_blackbox_tests
+[ -x "$tests" ] || { echo "no $tests: build the host tests first"; exit 1; }
+status=0
+for arch in "$@"; do
+  dir=$host/linux-$arch
+  if ! cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/linux-cross.cmake" \
+         -DMATICE_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release ${CMAKE_FLAGS:-} >"$dir.log" 2>&1 ||
+     ! cmake --build "$dir" --parallel "${JOBS:-2}" --target matice out_of_memory_at_start \
+         >>"$dir.log" 2>&1; then
+    echo "$arch: FAILED to build (see $dir.log)"
+    status=1
+    continue
+  fi
+  # The emulator the toolchain file names for this architecture.
+  emulator=$(awk -v arch="$arch" '$1 == arch && $3 ~ /^qemu-/ { print $3 }' \
+             "$top/cmake/linux-cross.cmake")
+  objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$dir/CMakeCache.txt")
+  left_out=$(grep -o 'Hardening left out: .*' "$dir.log" | head -1)
+  "$tests" --program="$dir/matice" --emulator="$emulator" --objdump="$objdump" \
+    --out-of-memory-at-start="$dir/out_of_memory_at_start" >"$dir.tests.log" 2>&1
+  result=$?
+  passed=$(grep -c '^\[       OK \]' "$dir.tests.log")
+  skipped=$(grep -c '^\[  SKIPPED \] .*(' "$dir.tests.log")
+  failed=$(grep -c '^\[  FAILED  \] .*(' "$dir.tests.log")
+  echo "$arch: $passed passed, $failed failed, $skipped skipped under $emulator${left_out:+; $left_out}"
+  [ "$result" -eq 0 ] || { status=1; grep '^\[  FAILED  \] .*(' "$dir.tests.log"; }
+done
+exit $status
