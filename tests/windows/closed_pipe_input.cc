@@ -12,19 +12,16 @@
 #include <string>
 
 #include "printed_board.h"
+#include "windows/child_process.h"
 
 namespace {
 
 const std::string Expected = "Zadej rozmer matice: " + PrintOf3;
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  using child::Fail;
   if (argc != 2) return Fail("usage: closed_pipe_input.exe PATH-OF-MATICE.EXE");
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -39,40 +36,16 @@ int main(int argc, char** argv) {
   WriteFile(inputWrite, "3\r\n", 3, &written, nullptr);
   CloseHandle(inputWrite);
 
-  // Under Wine the path may be the Linux one: drive Z: is the Linux root.
-  std::string program = argv[1];
-  if (program.starts_with("/")) program = "Z:" + program;
-  for (char& character : program) {
-    if (character == '/') character = '\\';
-  }
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inputRead;
-  startup.hStdOutput = outputWrite;
-  startup.hStdError = outputWrite;
-  std::string commandLine = "\"" + program + "\"";
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    return Fail("CreateProcess failed: " + std::to_string(GetLastError()));
-  }
+  std::string why;
+  if (!child::Start(argv[1], inputRead, outputWrite, outputWrite, process, why)) return Fail(why);
   CloseHandle(inputRead);
   CloseHandle(outputWrite);
 
   // The output is far smaller than the pipe holds: it is read once the
   // program has ended.
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exitCode = 0;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  std::string output;
-  char buffer[512];
-  DWORD available = 0;
-  while (PeekNamedPipe(outputRead, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-    DWORD count = 0;
-    if (!ReadFile(outputRead, buffer, sizeof buffer, &count, nullptr) || count == 0) break;
-    output.append(buffer, count);
-  }
+  const DWORD exitCode = child::ExitCodeOf(process);
+  const std::string output = child::ReadWhatIsThere(outputRead);
   if (exitCode != 0 || output != Expected) {
     return Fail("exit code " + std::to_string(exitCode) + ", output: " + output);
   }

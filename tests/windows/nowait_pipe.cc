@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "windows/child_process.h"
+
 namespace {
 
 constexpr const char* PipeName = R"(\\.\pipe\matice-nowait-test)";
@@ -20,26 +22,10 @@ constexpr DWORD PipeBuffer = 512;
 // bytes and CR LF.
 constexpr std::size_t WholeOutput = 21 + 13 + 99 * (99 * 3 + 2);
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  return 1;
-}
-
-std::string ReadAll(HANDLE pipe) {
-  std::string bytes;
-  char buffer[512];
-  DWORD available = 0;
-  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-    DWORD count = 0;
-    if (!ReadFile(pipe, buffer, sizeof buffer, &count, nullptr) || count == 0) break;
-    bytes.append(buffer, count);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  using child::Fail;
   if (argc != 2) return Fail("usage: nowait_pipe.exe PATH-OF-MATICE.EXE");
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -67,24 +53,9 @@ int main(int argc, char** argv) {
   WriteFile(inputWrite, "99\r\n\r\n", 6, &written, nullptr);
   CloseHandle(inputWrite);
 
-  // Under Wine the path may be the Linux one: drive Z: is the Linux root.
-  std::string program = argv[1];
-  if (program.starts_with("/")) program = "Z:" + program;
-  for (char& character : program) {
-    if (character == '/') character = '\\';
-  }
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inputRead;
-  startup.hStdOutput = output;
-  startup.hStdError = errorWrite;
-  std::string commandLine = "\"" + program + "\"";
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    return Fail("CreateProcess failed: " + std::to_string(GetLastError()));
-  }
+  std::string why;
+  if (!child::Start(argv[1], inputRead, output, errorWrite, process, why)) return Fail(why);
   CloseHandle(output);
   CloseHandle(inputRead);
   CloseHandle(errorWrite);
@@ -106,7 +77,7 @@ int main(int argc, char** argv) {
   }
   DWORD exitCode = 0;
   GetExitCodeProcess(process.hProcess, &exitCode);
-  const std::string err = ReadAll(errorRead);
+  const std::string err = child::ReadWhatIsThere(errorRead);
 
   const std::string start = "Zadej rozmer matice: Tisk matice\r\n";
   const std::string summary = "exit code " + std::to_string(exitCode) + ", " +

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "windows/child_process.h"
+
 namespace {
 
 constexpr const char* ExpectedEnd = "I/O error 104.\r\n\r\n";
@@ -16,14 +18,10 @@ constexpr const char* ExpectedStart =
     "Zadej rozmer matice: Zadej rozmer matice: Zadej rozmer matice: "
     "Exception EInOutError in module matice.exe at ";
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  using child::Fail;
   if (argc != 2) return Fail("usage: null_standard_input.exe PATH-OF-MATICE.EXE");
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -32,41 +30,16 @@ int main(int argc, char** argv) {
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return Fail("CreatePipe failed");
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
-  // Under Wine the path may be the Linux one: drive Z: is the Linux root.
-  std::string program = argv[1];
-  if (program.starts_with("/")) program = "Z:" + program;
-  for (char& character : program) {
-    if (character == '/') character = '\\';
-  }
-
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  std::string commandLine = "\"" + program + "\"";
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    return Fail("CreateProcess failed: " + std::to_string(GetLastError()));
-  }
+  std::string why;
+  if (!child::Start(argv[1], nullptr, writeEnd, writeEnd, process, why)) return Fail(why);
   CloseHandle(writeEnd);
 
   // What the program wrote is read once it has ended, not when the pipe
   // closes: a crash handler that the system starts for the failure may hold
   // the pipe open long after. The output is far smaller than the pipe holds.
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exitCode = 0;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  std::string output;
-  char buffer[512];
-  DWORD available = 0;
-  while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-    DWORD count = 0;
-    if (!ReadFile(readEnd, buffer, sizeof buffer, &count, nullptr) || count == 0) break;
-    output.append(buffer, count);
-  }
+  const DWORD exitCode = child::ExitCodeOf(process);
+  const std::string output = child::ReadWhatIsThere(readEnd);
 
   const std::string end = ExpectedEnd;
   if (exitCode != 1 || !output.starts_with(ExpectedStart) || !output.ends_with(end) ||
