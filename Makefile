@@ -16,7 +16,7 @@ BUILD = cmake --build $(BUILD_DIR) --parallel $(JOBS)
 # ctest, then the tests that skipped, each with its reason.
 CTEST = tests/run-ctest.sh
 
-.PHONY: all build configure run check reproducible test test-release test-sanitize test-fuzz bench lint install package clean
+.PHONY: all build configure run check reproducible test test-release test-sanitize test-fuzz test-cross bench lint install package clean
 
 all: build
 
@@ -81,6 +81,14 @@ test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_FUZZ=ON $(CMAKE_FLAGS) && \
 	cmake --build $(FUZZ_DIR) --parallel $(JOBS) && \
 	$(CTEST) $(FUZZ_DIR)
+
+# The Linux program for other architectures (ARCHS, Debian's names), built
+# with Debian's cross compilers and run by the black-box tests under
+# qemu-user.
+ARCHS ?= arm64 armhf
+test-cross: configure
+	$(BUILD) --target matice_blackbox_tests
+	JOBS=$(JOBS) tests/cross/run-blackbox.sh $(BUILD_DIR) $(ARCHS)
 
 # The program, its manual page and its copyright, under /usr/local or
 # PREFIX; DESTDIR stages the whole tree under another root. Builds only what

@@ -73,6 +73,9 @@ library for ${CMAKE_SYSTEM_PROCESSOR} has no rcrt1.o, so the program is static, 
     list(JOIN matice_left_out "; " text)
     message(STATUS "Hardening left out: ${text}")
   endif()
+  # For the release check of a build made elsewhere (tests/cross).
+  list(JOIN MATICE_HARDENING_FLAGS " " text)
+  file(WRITE ${CMAKE_BINARY_DIR}/hardening-flags.txt "${text}\n")
 endif()
 
 # Links a program as this project ships it: statically (no shared C or C++

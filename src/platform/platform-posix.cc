@@ -101,7 +101,7 @@ void PrepareProcess() {
   for (const int number : {SIGPIPE, SIGXFSZ}) {
     if (signal(number, SIG_IGN) == SIG_ERR) sigaddset(&refused, number);
   }
-  if (!sigisemptyset(&refused)) sigprocmask(SIG_BLOCK, &refused, nullptr);
+  if (sigisemptyset(&refused) == 0) sigprocmask(SIG_BLOCK, &refused, nullptr);
 }
 
 bool StandardHandle(StandardStream stream, Handle& handle) {

@@ -28,6 +28,13 @@ for arch in "$@"; do
              "$top/cmake/linux-cross.cmake")
   objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$dir/CMakeCache.txt")
   left_out=$(grep -o 'Hardening left out: .*' "$dir.log" | head -1)
+  # shellcheck disable=SC2046: the flags are words
+  if ! "$top/tests/release/check-hardening.sh" "$dir/matice" "$dir/compile_commands.json" \
+       "$objdump" $(cat "$dir/hardening-flags.txt") >"$dir.hardening.log" 2>&1; then
+    echo "$arch: FAILED the release check (see $dir.hardening.log)"
+    grep FAIL "$dir.hardening.log"
+    status=1
+  fi
   "$tests" --program="$dir/matice" --emulator="$emulator" --objdump="$objdump" \
     --out-of-memory-at-start="$dir/out_of_memory_at_start" >"$dir.tests.log" 2>&1
   result=$?
