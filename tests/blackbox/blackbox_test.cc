@@ -70,6 +70,29 @@ bool CallsFunction(const std::string& instruction, const std::string& function) 
                            std::regex("\\b(call|callq|bl|blx|brasl|jal|jalr|bal)\\b.*" + function));
 }
 
+// Whether an ELF executable is position-independent (a PIE).
+bool IsPositionIndependent(const std::string& executable) {
+  return Objdump("-f", executable).find("DYNAMIC") != std::string::npos;
+}
+
+// Whether some call of `function` returns to an address at `offset` within
+// its page.
+bool CallReturnsWithinPageTo(const std::string& executable, std::uint64_t offset,
+                             const std::string& function) {
+  static const std::regex instruction("^ *([0-9a-f]+):\t");
+  std::istringstream lines(Objdump("-d", executable));
+  std::string previous;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, instruction)) continue;
+    if (std::stoull(match[1], nullptr, 16) % 4096 == offset && CallsFunction(previous, function)) {
+      return true;
+    }
+    previous = line;
+  }
+  return false;
+}
+
 // The call that returns to `address`, as objdump shows it: the instruction
 // that ends there, or on MIPS, whose calls have a delay slot, the one before
 // that. Empty when neither is a call of `function`; then the instruction
@@ -415,6 +438,12 @@ TEST(Failure, MemoryOutBeforeTheRunIsRunError203) {
   // A 32-bit program shows the address itself; a 64-bit address would not
   // fit eight digits, so there the line shows the offset in the executable.
   const std::uint64_t shown = std::stoull(match[1], nullptr, 16);
+  if (Is32Bit(program) && IsPositionIndependent(program)) {
+    // Loaded at an address only the run knows, on a page boundary: the
+    // place keeps its offset within its page.
+    EXPECT_TRUE(CallReturnsWithinPageTo(program, shown % 4096, "Znw")) << result.out;
+    return;
+  }
   const std::uint64_t address = Is32Bit(program) ? shown : PreferredLoadAddress(program) + shown;
   const std::string call = CallReturningTo(program, address, "Znw");  // operator new
   EXPECT_TRUE(CallsFunction(call, "Znw")) << call;

@@ -24,7 +24,7 @@ for arch in "$@"; do
     continue
   fi
   # The emulator the toolchain file names for this architecture.
-  emulator=$(awk -v arch="$arch" '$1 == arch && $3 ~ /^qemu-/ { print $3 }' \
+  emulator=$(awk -v arch="$arch" '$1 == arch && $3 ~ /^qemu-/ { sub(/\)$/, "", $3); print $3 }' \
              "$top/cmake/linux-cross.cmake")
   objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$dir/CMakeCache.txt")
   left_out=$(grep -o 'Hardening left out: .*' "$dir.log" | head -1)
