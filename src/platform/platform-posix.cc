@@ -9,8 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -59,13 +58,24 @@ void RecordErrno() {
   LastErrorCode = entry == ErrnoCodes.end() ? OtherErrorCode : entry->code;
 }
 
+// Whether the text holds `part` at `at`. (The views' own starts_with and
+// ends_with cut with a substr that can throw, which would bring the C++
+// exception run-time into the program.)
+bool HoldsAt(std::string_view text, std::size_t at, std::string_view part) {
+  return at <= text.size() && text.size() - at >= part.size() &&
+         std::char_traits<char>::compare(text.data() + at, part.data(), part.size()) == 0;
+}
+
 // Whether a path is a descriptor's, /dev/fd/N, as the kernel names a
 // program that was started through a descriptor (fexecve, execveat).
 bool IsDescriptorPath(std::string_view path) {
   constexpr std::string_view Prefix = "/dev/fd/";
-  if (!path.starts_with(Prefix) || path.size() == Prefix.size()) return false;
+  if (!HoldsAt(path, 0, Prefix) || path.size() == Prefix.size()) return false;
   path.remove_prefix(Prefix.size());
-  return std::all_of(path.begin(), path.end(), [](char c) { return c >= '0' && c <= '9'; });
+  for (const char c : path) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 // The path the program was started by, as the kernel handed it over: that
@@ -82,7 +92,9 @@ std::string_view StartedPath() {
   if (length <= 0 || static_cast<std::size_t>(length) == linked.size()) return path;
   std::string_view file(linked.data(), static_cast<std::size_t>(length));
   constexpr std::string_view Deleted = " (deleted)";
-  if (file.ends_with(Deleted)) file.remove_suffix(Deleted.size());
+  if (file.size() >= Deleted.size() && HoldsAt(file, file.size() - Deleted.size(), Deleted)) {
+    file.remove_suffix(Deleted.size());
+  }
   return file;
 }
 
@@ -196,16 +208,25 @@ void AskLastChanceFilter(const void*) {
 
 void Exit(std::int32_t code) { _exit(code); }
 
+// Written a piece at a time, without the C library's formatting, whose
+// code the program would otherwise carry, and relocate at every start.
 void BrokenPromise(const char* condition, const char* file, int line) {
-  std::array<char, 512> message{};
-  const int length = std::snprintf(message.data(), message.size(), "%s:%d: broken promise: %s\n",
-                                   file, line, condition);
-  if (length > 0) {
-    const auto size = std::min(static_cast<std::size_t>(length), message.size() - 1);
-    const ssize_t written = write(2, message.data(), size);
+  std::array<char, 12> digits{};
+  std::size_t at = digits.size();
+  auto rest = static_cast<unsigned>(line);
+  do {
+    digits[--at] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0 && at > 0);
+  const std::string_view pieces[] = {
+      file,      ":", std::string_view(&digits[at], digits.size() - at), ": broken promise: ",
+      condition, "\n"};
+  for (const std::string_view piece : pieces) {
+    const ssize_t written = write(2, piece.data(), piece.size());
     static_cast<void>(written);
   }
-  abort();
+  // Not abort(): that would bring the C library's stream code in with it.
+  __builtin_trap();
 }
 
 }  // namespace platform

@@ -108,6 +108,11 @@ done
 [ "$found" -gt 0 ] || fail "none of the functions that hold arrays found"
 [ "$checked" -gt 0 ] || fail "none of the functions that hold arrays checks the stack guard"
 
+# Nothing in the program throws, and nothing may bring the C++ exception
+# run-time in: its tables would be relocated at every start.
+nm "$program" 2>/dev/null | grep -q ' __cxa_throw$' &&
+  fail "the C++ exception run-time is linked in" || pass "no C++ exception run-time"
+
 [ "$#" -gt 0 ] || fail "no hardening flags given to check"
 # On x86_64 every one of them applies, and the build must have chosen it.
 case "$machine" in
