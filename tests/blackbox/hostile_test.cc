@@ -173,25 +173,29 @@ TEST(Hostile, DeletedExecutableKeepsItsName) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
   if (UnderEmulator()) GTEST_SKIP() << "under an emulator the executable is the emulator's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to see the program start";
-  const std::string copy = CopyOfProgram(ProgramFileName());
-
-  // Deleted once it runs, while it waits for input that has not come yet.
-  const auto deleteOnceStarted = [&copy](pid_t child) {
-    const std::string exe = "/proc/" + std::to_string(child) + "/exe";
-    for (int tries = 0; tries < 1000; ++tries) {
-      std::error_code error;
-      if (std::filesystem::read_symlink(exe, error) == copy) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::filesystem::remove(copy);
-  };
   const RunResult normal = RunProgram({});
-  const RunResult deleted = RunProgram({.program = copy, .onStart = deleteOnceStarted});
-  const bool stillThere = std::filesystem::exists(copy);
-  RemoveCopy(copy);
-  EXPECT_FALSE(stillThere);
-  EXPECT_EQ(deleted.err, normal.err);
-  EXPECT_EQ(deleted.exitCode, 1);
+  // Started by its path, and through a descriptor, where the program asks
+  // /proc for its file's name (which then ends in " (deleted)").
+  for (const bool byDescriptor : {false, true}) {
+    const std::string copy = CopyOfProgram(ProgramFileName());
+    // Deleted once it runs, while it waits for input that has not come yet.
+    const auto deleteOnceStarted = [&copy](pid_t child) {
+      const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+      for (int tries = 0; tries < 1000; ++tries) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(exe, error) == copy) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::filesystem::remove(copy);
+    };
+    const RunResult deleted =
+        RunProgram({.program = copy, .byDescriptor = byDescriptor, .onStart = deleteOnceStarted});
+    const bool stillThere = std::filesystem::exists(copy);
+    RemoveCopy(copy);
+    EXPECT_FALSE(stillThere) << "by descriptor: " << byDescriptor;
+    EXPECT_EQ(deleted.err, normal.err) << "by descriptor: " << byDescriptor;
+    EXPECT_EQ(deleted.exitCode, 1);
+  }
 }
 
 struct SmallStackCase {
