@@ -27,8 +27,9 @@ namespace {
 using fake::Fake;
 
 // More than half of any address space, which no C library grants on a
-// 32-bit machine or a 64-bit one (no object may be larger than PTRDIFF_MAX).
-constexpr std::size_t Impossible = SIZE_MAX / 2 + 1;
+// 32-bit machine or a 64-bit one (no object may be larger than PTRDIFF_MAX):
+// read at run time, so that no compiler sees the request is impossible.
+volatile std::size_t Impossible = SIZE_MAX / 2 + 1;
 
 void* volatile Kept = nullptr;
 
