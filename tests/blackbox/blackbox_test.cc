@@ -324,7 +324,14 @@ TEST_P(LinuxCodeTest, IsTheOneTheTableGives) {
   const CodeCase& c = GetParam();
   if (UnderWine()) GTEST_SKIP() << "the table is the Linux program's translation of errno values";
   if (!c.options.inject.empty() && !CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
-  const RunResult result = RunProgram(c.options);
+  RunOptions options = c.options;
+  if (options.inject.starts_with("read:")) {
+    // Every read of the input fails; a program linked to shared libraries
+    // (the sanitizers') reads those first, and those reads must not.
+    const int before = RunProgram({.input = "3\n", .traceCalls = true}).readsBeforeInput;
+    options.inject += ":when=" + std::to_string(before + 1) + "+";
+  }
+  const RunResult result = RunProgram(options);
   EXPECT_EQ(result.out, c.out);
   ExpectReport(result.err, c.message);
   EXPECT_EQ(result.exitCode, 1);
