@@ -72,10 +72,7 @@ bool IsDescriptorPath(std::string_view path) {
   constexpr std::string_view Prefix = "/dev/fd/";
   if (!HoldsAt(path, 0, Prefix) || path.size() == Prefix.size()) return false;
   path.remove_prefix(Prefix.size());
-  for (const char c : path) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  return std::all_of(path.begin(), path.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The path the program was started by, as the kernel handed it over: that
