@@ -58,19 +58,25 @@ void RecordErrno() {
   LastErrorCode = entry == ErrnoCodes.end() ? OtherErrorCode : entry->code;
 }
 
-// Whether the text holds `part` at `at`. (The views' own starts_with and
-// ends_with cut with a substr that can throw, which would bring the C++
+// Whether the text begins or ends with `part`. (The views' own starts_with
+// and ends_with cut with a substr that can throw, which would bring the C++
 // exception run-time into the program.)
-bool HoldsAt(std::string_view text, std::size_t at, std::string_view part) {
-  return at <= text.size() && text.size() - at >= part.size() &&
-         std::char_traits<char>::compare(text.data() + at, part.data(), part.size()) == 0;
+bool BeginsWith(std::string_view text, std::string_view part) {
+  return text.size() >= part.size() &&
+         std::char_traits<char>::compare(text.data(), part.data(), part.size()) == 0;
+}
+
+bool EndsWith(std::string_view text, std::string_view part) {
+  return text.size() >= part.size() &&
+         std::char_traits<char>::compare(text.data() + text.size() - part.size(), part.data(),
+                                         part.size()) == 0;
 }
 
 // Whether a path is a descriptor's, /dev/fd/N, as the kernel names a
 // program that was started through a descriptor (fexecve, execveat).
 bool IsDescriptorPath(std::string_view path) {
   constexpr std::string_view Prefix = "/dev/fd/";
-  if (!HoldsAt(path, 0, Prefix) || path.size() == Prefix.size()) return false;
+  if (!BeginsWith(path, Prefix) || path.size() == Prefix.size()) return false;
   path.remove_prefix(Prefix.size());
   return std::all_of(path.begin(), path.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -89,9 +95,7 @@ std::string_view StartedPath() {
   if (length <= 0 || static_cast<std::size_t>(length) == linked.size()) return path;
   std::string_view file(linked.data(), static_cast<std::size_t>(length));
   constexpr std::string_view Deleted = " (deleted)";
-  if (file.size() >= Deleted.size() && HoldsAt(file, file.size() - Deleted.size(), Deleted)) {
-    file.remove_suffix(Deleted.size());
-  }
+  if (EndsWith(file, Deleted)) file.remove_suffix(Deleted.size());
   return file;
 }
 
