@@ -45,5 +45,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The emulator that runs this architecture's programs here (qemu-user).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${matice_emulator})
+# The emulator that runs this architecture's programs here (qemu-user), with
+# the cross compiler's C library for the programs linked dynamically (the
+# unit tests).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${matice_emulator} -L /usr/${MATICE_TRIPLET})
