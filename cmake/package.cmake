@@ -71,6 +71,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+# A cross build's package is labelled with the architecture it was built for;
+# a native one's, by dpkg, with this machine's.
+if(MATICE_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${MATICE_ARCH})
+endif()
 set(CPACK_STRIP_FILES ON)
 # Read by cpack when it runs, so that the packages' times are the same
 # whoever packages and whenever.

@@ -17,6 +17,11 @@ rm -f "$deb.lintian"
 echo "ok: lintian, no error or warning"
 
 if [ "$(id -u)" != 0 ]; then echo "not installed: installing the package needs root"; exit 0; fi
+arch=$(dpkg-deb -f "$deb" Architecture)
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  echo "not installed: the package is for $arch, this machine is $(dpkg --print-architecture)"
+  exit 0
+fi
 if dpkg -s matice >/dev/null 2>&1; then
   echo "not installed: a matice package is installed already, and stays as it is"
   exit 0

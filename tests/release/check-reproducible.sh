@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the last commit twice, from clones at paths of different lengths
 # and at different times, with the tests off, and compares what a release
-# ships: the Linux program, both Windows programs and the packages. Neither
-# build is given SOURCE_DATE_EPOCH: the packages take the commit's time.
+# ships: the Linux program, both Windows programs and the packages, and the
+# program and package of each other architecture named. Neither build is
+# given SOURCE_DATE_EPOCH: the packages take the commit's time.
+#   check-reproducible.sh [ARCH...]
 set -eu
 top=$(git rev-parse --show-toplevel)
 work=$(mktemp -d)
@@ -13,15 +15,24 @@ build() {
   git clone -q "$top" "$1"
   (cd "$1" && make package BUILD_DIR=build CMAKE_FLAGS=-DMATICE_TESTS=OFF >"$1.log" 2>&1) ||
     { tail -n 30 "$1.log"; echo "FAIL: the build in $1"; exit 1; }
+  for arch in $archs; do
+    (cd "$1" && make package ARCH="$arch" CMAKE_FLAGS=-DMATICE_TESTS=OFF >>"$1.log" 2>&1) ||
+      { tail -n 30 "$1.log"; echo "FAIL: the $arch build in $1"; exit 1; }
+  done
 }
+archs="$*"
 build "$work/a"
 sleep 2
 build "$work/second-clone-at-a-longer-path"
 
 status=0
 compared=0
+others=""
+for arch in $archs; do
+  others="$others build/linux-$arch/matice $(cd "$work/a" && ls build/linux-"$arch"/dist/*)"
+done
 for file in build/matice build/windows-x86_64/matice.exe build/windows-i686/matice.exe \
-            $(cd "$work/a" && ls build/dist/*); do
+            $(cd "$work/a" && ls build/dist/*) $others; do
   [ -e "$work/a/$file" ] || continue
   compared=$((compared + 1))
   if cmp -s "$work/a/$file" "$work/second-clone-at-a-longer-path/$file"; then
