@@ -1,4 +1,11 @@
 # Front door for the common tasks; CMake does the building.
+# ARCH (a Debian architecture: arm64, s390x, ...) cross-builds for that
+# machine with Debian's cross compilers, in its own build directory.
+ARCH ?=
+ifneq ($(ARCH),)
+BUILD_DIR ?= build/linux-$(ARCH)
+CROSS_FLAGS = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/linux-cross.cmake -DMATICE_ARCH=$(ARCH)
+endif
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
@@ -22,7 +29,7 @@ all: build
 
 # Configures once, and again when the flags change; after that the build
 # configures itself again whenever a CMake file changes.
-CONFIGURE_WORDS = -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+CONFIGURE_WORDS = -DCMAKE_BUILD_TYPE=Release $(CROSS_FLAGS) $(CMAKE_FLAGS)
 configure:
 	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ] || \
 	    [ "$$(cat $(BUILD_DIR)/configured-with 2>/dev/null)" != "$(CONFIGURE_WORDS)" ]; then \
@@ -83,12 +90,17 @@ test-fuzz:
 	$(CTEST) $(FUZZ_DIR)
 
 # The Linux program for other architectures (ARCHS, Debian's names), built
-# with Debian's cross compilers and run by the black-box tests under
-# qemu-user.
-ARCHS ?= arm64 armhf
+# with Debian's cross compilers and run under qemu-user: the release check
+# and the black-box tests against each, the unit tests too on UNIT_ARCHS;
+# then one set of dialogues through every program built, the Windows ones
+# under Wine included, compared with this machine's program.
+ARCHS ?= amd64 arm64 armel armhf i386 mips64el mipsel ppc64el riscv64 s390x
+UNIT_ARCHS ?= armhf s390x
+DIALOGUES ?= 300
 test-cross: configure
-	$(BUILD) --target matice_blackbox_tests
-	JOBS=$(JOBS) tests/cross/run-blackbox.sh $(BUILD_DIR) $(ARCHS)
+	$(BUILD) --target matice matice_blackbox_tests
+	JOBS=$(JOBS) UNIT_ARCHS="$(UNIT_ARCHS)" tests/cross/run-tests.sh $(BUILD_DIR) $(ARCHS)
+	tests/cross/compare-dialogues.sh $(BUILD_DIR) $(DIALOGUES) $(JOBS) $(FUZZ_DIR) $(ARCHS)
 
 # The program, its manual page and its copyright, under /usr/local or
 # PREFIX; DESTDIR stages the whole tree under another root. Builds only what
@@ -114,9 +126,11 @@ package: configure
 	cd $(BUILD_DIR)/dist && sha256sum matice* > SHA256SUMS && cat SHA256SUMS
 
 # Two builds of the last commit, from clones at different paths and at
-# different times, must give the same programs and packages, byte for byte.
+# different times, must give the same programs and packages, byte for byte;
+# PACKAGE_ARCHS names other architectures whose packages are compared too.
+PACKAGE_ARCHS ?=
 reproducible:
-	tests/release/check-reproducible.sh
+	tests/release/check-reproducible.sh $(PACKAGE_ARCHS)
 
 # clang-tidy (on this system's sources; the Windows layer is checked by its
 # cross build, which treats warnings as errors), cppcheck, the format and the

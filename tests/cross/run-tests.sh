@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds the Linux program for other Debian architectures with Debian's
-# cross compilers, and runs the black-box suite against each under its
-# qemu-user emulator. Prints one line an architecture; the status is a
-# failure when any architecture failed to build or failed a test.
-#   run-blackbox.sh HOST-BUILD-DIR ARCH...
+# cross compilers, and tests each under its qemu-user emulator: the release
+# check, the black-box suite and, for the architectures in UNIT_ARCHS, the
+# unit tests built for that architecture. Prints one line an architecture;
+# the status is a failure when any architecture failed to build or failed
+# a test.
+#   run-tests.sh HOST-BUILD-DIR ARCH...
 # HOST-BUILD-DIR holds the black-box test program (matice_blackbox_tests),
 # which runs on this machine. Each ARCH is built in HOST-BUILD-DIR/linux-ARCH.
 set -u
@@ -15,17 +17,19 @@ tests=$host/tests/matice_blackbox_tests
 status=0
 for arch in "$@"; do
   dir=$host/linux-$arch
+  unit=false
+  case " ${UNIT_ARCHS:-} " in *" $arch "*) unit=true ;; esac
+  targets="matice out_of_memory_at_start"
+  if $unit; then targets="$targets matice_unit_tests matice_memory_tests matice_platform_tests"; fi
+  # shellcheck disable=SC2086: the flags and targets are words
   if ! cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/linux-cross.cmake" \
          -DMATICE_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release ${CMAKE_FLAGS:-} >"$dir.log" 2>&1 ||
-     ! cmake --build "$dir" --parallel "${JOBS:-2}" --target matice out_of_memory_at_start \
-         >>"$dir.log" 2>&1; then
+     ! cmake --build "$dir" --parallel "${JOBS:-2}" --target $targets >>"$dir.log" 2>&1; then
     echo "$arch: FAILED to build (see $dir.log)"
     status=1
     continue
   fi
-  # The emulator the toolchain file names for this architecture.
-  emulator=$(awk -v arch="$arch" '$1 == arch && $3 ~ /^qemu-/ { sub(/\)$/, "", $3); print $3 }' \
-             "$top/cmake/linux-cross.cmake")
+  emulator=$("$top/tests/cross/emulator.sh" "$arch")
   objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$dir/CMakeCache.txt")
   left_out=$(grep -o 'Hardening left out: .*' "$dir.log" | head -1)
   # shellcheck disable=SC2046: the flags are words
@@ -35,13 +39,26 @@ for arch in "$@"; do
     grep FAIL "$dir.hardening.log"
     status=1
   fi
+
+  units="unit tests not run (not in UNIT_ARCHS)"
+  if $unit; then
+    if "$top/tests/run-ctest.sh" "$dir" --parallel "${JOBS:-2}" >"$dir.unit.log" 2>&1; then
+      units="unit tests: $(grep -o '[0-9]*% tests passed.*' "$dir.unit.log" | tail -1)"
+    else
+      units="unit tests FAILED (see $dir.unit.log)"
+      grep -E '^ *[0-9]+ - .*(Failed|Not Run|Timeout)' "$dir.unit.log"
+      status=1
+    fi
+  fi
+
   "$tests" --program="$dir/matice" --emulator="$emulator" --objdump="$objdump" \
     --out-of-memory-at-start="$dir/out_of_memory_at_start" >"$dir.tests.log" 2>&1
   result=$?
   passed=$(grep -c '^\[       OK \]' "$dir.tests.log")
   skipped=$(grep -c '^\[  SKIPPED \] .*(' "$dir.tests.log")
   failed=$(grep -c '^\[  FAILED  \] .*(' "$dir.tests.log")
-  echo "$arch: $passed passed, $failed failed, $skipped skipped under $emulator${left_out:+; $left_out}"
+  echo "$arch: black-box $passed passed, $failed failed, $skipped skipped under $emulator;" \
+       "$units${left_out:+; $left_out}"
   [ "$result" -eq 0 ] || { status=1; grep '^\[  FAILED  \] .*(' "$dir.tests.log"; }
 done
 exit $status
