@@ -4,27 +4,54 @@
 # (CR LF line ends), and a .zip.
 #
 # Packages are reproducible: every time stamp in them is SOURCE_DATE_EPOCH,
-# which is the last commit's time unless the caller sets it.
+# which is the date of the last entry of packaging/changelog unless the
+# caller sets it. The changelog travels with the source, in a git checkout
+# and in a tarball alike.
 
 include(GNUInstallDirs)
 
 set(MATICE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 if(MATICE_SOURCE_DATE_EPOCH STREQUAL "")
-  execute_process(COMMAND git log -1 --format=%ct
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    OUTPUT_VARIABLE MATICE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  file(STRINGS packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+  string(REGEX REPLACE "^ -- .*>  " "" changelog_date "${trailer}")
+  execute_process(COMMAND date -u -d "${changelog_date}" +%s
+    OUTPUT_VARIABLE MATICE_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE date_result)
+  if(NOT date_result EQUAL 0 OR MATICE_SOURCE_DATE_EPOCH STREQUAL "")
+    message(FATAL_ERROR "packaging/changelog: no date in its last entry's trailer: ${trailer}")
+  endif()
+endif()
+
+# The licence, and the terms of the run-time libraries that the program
+# carries, linked in statically.
+file(READ packaging/licences/gcc-runtime-library-exception.txt gcc_exception)
+file(READ LICENSE licence)
+if(WIN32)
+  file(READ packaging/licences/windows.txt runtimes)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.lf "${licence}\n${runtimes}\n${gcc_exception}")
+else()
+  file(READ packaging/licences/linux.txt runtimes)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/runtime-licences.txt "${runtimes}\n${gcc_exception}")
+  # The same exception as Debian's copyright file indents it.
+  string(REGEX REPLACE "\n$" "" indented "${gcc_exception}")
+  string(REGEX REPLACE "\n\n" "\n.\n" indented "${indented}")
+  string(REGEX REPLACE "\n" "\n " GCC_EXCEPTION " ${indented}")
+  configure_file(packaging/copyright.in copyright @ONLY)
 endif()
 
 if(WIN32)
   install(TARGETS matice RUNTIME DESTINATION .)
-  configure_file(LICENSE LICENSE.txt NEWLINE_STYLE CRLF)
+  configure_file(${CMAKE_CURRENT_BINARY_DIR}/LICENSE.lf LICENSE.txt NEWLINE_STYLE CRLF)
   configure_file(packaging/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
           DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
-  install(TARGETS matice RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # make install installs the program, its manual page and its licence; the
+  # .deb holds the program and the manual page with Debian's own files in
+  # place of the licence (component debian, which only the .deb asks for).
+  install(TARGETS matice RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   # Compressed as Debian asks: gzip -9n, with no name and no time inside.
   set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed)
   add_custom_command(
@@ -36,12 +63,22 @@ else()
     VERBATIM)
   add_custom_target(matice_compressed_docs ALL
     DEPENDS ${compressed}/matice.1.gz ${compressed}/changelog.gz)
-  install(FILES ${compressed}/matice.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${compressed}/changelog.gz packaging/copyright
-          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${compressed}/matice.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT program)
+  install(FILES LICENSE ${CMAKE_CURRENT_BINARY_DIR}/runtime-licences.txt
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+  install(FILES ${compressed}/changelog.gz ${CMAKE_CURRENT_BINARY_DIR}/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME matice)
+          RENAME matice COMPONENT debian EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR DEB)
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+      "${CMAKE_BINARY_DIR};matice;program;/" "${CMAKE_BINARY_DIR};matice;debian;/")
+  # The program carries the C library and the C++ run-time, linked in
+  # statically: Built-Using names the source packages they came from.
+  include(cmake/built-using.cmake)
+  matice_built_using(MATICE_BUILT_USING)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb-built-using.cmake)
 endif()
 
 # What make install installs, and what make package ships.
@@ -83,5 +120,6 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cma
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
   "if(\"\$ENV{SOURCE_DATE_EPOCH}\" STREQUAL \"\")\n"
   "  set(ENV{SOURCE_DATE_EPOCH} \"${MATICE_SOURCE_DATE_EPOCH}\")\n"
-  "endif()\n")
+  "endif()\n"
+  "set(MATICE_BUILT_USING \"${MATICE_BUILT_USING}\")\n")
 include(CPack)

@@ -8,11 +8,21 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-test -f "$scratch/prefix/share/man/man1/matice.1.gz"
-test -f "$scratch/prefix/share/doc/matice/copyright"
+cp "$build/install_manifest.txt" "$scratch/installed-files.txt"
+# Under a prefix: the program, its manual page and its licence, with the
+# terms of the run-times it carries; Debian's own files are the .deb's.
+installed=$(cd "$scratch/prefix" && find . -type f | sort | tr '\n' ' ')
+expected="./bin/matice ./share/doc/matice/LICENSE ./share/doc/matice/runtime-licences.txt ./share/man/man1/matice.1.gz "
+[ "$installed" = "$expected" ] || { echo "installed: $installed"; echo "expected:  $expected"; exit 1; }
+grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$scratch/prefix/share/doc/matice/runtime-licences.txt"
 out=$(printf '1\n' | "$scratch/prefix/bin/matice" | od -An -c | tr -s ' \n' ' ')
 test "$out" = " Z a d e j r o z m e r m a t i c e : T i s k m a t i c e \r \n * \r \n " ||
   { echo "installed program printed: $out"; exit 1; }
+
+# make uninstall removes every file it installed, and the folder of its own.
+"$(dirname "$0")/../../packaging/uninstall.sh" "$scratch/installed-files.txt" >/dev/null
+left=$(cd "$scratch/prefix" && find . -type f -o -type d -name matice)
+[ -z "$left" ] || { echo "left after uninstall: $left"; exit 1; }
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/*.deb)

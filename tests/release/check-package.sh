@@ -16,6 +16,19 @@ fi
 rm -f "$deb.lintian"
 echo "ok: lintian, no error or warning"
 
+# The program carries the C library and GCC's run-time: Built-Using names
+# the source packages of the libraries that were linked in.
+built_using=$(dpkg-deb -f "$deb" Built-Using)
+case "$built_using" in
+  *"glibc (= "* | *"cross-toolchain-base (= "*) ;;
+  *) echo "FAIL: Built-Using names no C library source: '$built_using'"; exit 1 ;;
+esac
+case "$built_using" in
+  *"gcc-12 (= "* | *"gcc-12-cross (= "*) ;;
+  *) echo "FAIL: Built-Using names no GCC source: '$built_using'"; exit 1 ;;
+esac
+echo "ok: Built-Using: $built_using"
+
 if [ "$(id -u)" != 0 ]; then echo "not installed: installing the package needs root"; exit 0; fi
 arch=$(dpkg-deb -f "$deb" Architecture)
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
