@@ -23,7 +23,7 @@ BUILD = cmake --build $(BUILD_DIR) --parallel $(JOBS)
 # ctest, then the tests that skipped, each with its reason.
 CTEST = tests/run-ctest.sh
 
-.PHONY: all build configure run check reproducible test test-release test-sanitize test-fuzz test-cross bench lint install package clean
+.PHONY: all build configure run check reproducible test test-release test-sanitize test-fuzz test-cross bench lint install uninstall package clean
 
 all: build
 
@@ -102,13 +102,17 @@ test-cross: configure
 	JOBS=$(JOBS) UNIT_ARCHS="$(UNIT_ARCHS)" tests/cross/run-tests.sh $(BUILD_DIR) $(ARCHS)
 	tests/cross/compare-dialogues.sh $(BUILD_DIR) $(DIALOGUES) $(JOBS) $(FUZZ_DIR) $(ARCHS)
 
-# The program, its manual page and its copyright, under /usr/local or
+# The program, its manual page and its licence, under /usr/local or
 # PREFIX; DESTDIR stages the whole tree under another root. Builds only what
-# it installs.
+# it installs. make uninstall removes what the last make install installed.
 PREFIX ?=
 install: configure
 	$(BUILD) --target matice_installed
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+	@cp $(BUILD_DIR)/install_manifest.txt $(BUILD_DIR)/installed-files.txt
+
+uninstall:
+	packaging/uninstall.sh $(BUILD_DIR)/installed-files.txt
 
 # A .deb of the Linux program and a .zip of each Windows program, gathered in
 # $(BUILD_DIR)/dist with their SHA256SUMS. Builds only what they hold.
