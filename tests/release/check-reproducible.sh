@@ -1,9 +1,10 @@
 #!/bin/sh
-# Builds the last commit twice, from clones at paths of different lengths
-# and at different times, with the tests off, and compares what a release
-# ships: the Linux program, both Windows programs and the packages, and the
-# program and package of each other architecture named. Neither build is
-# given SOURCE_DATE_EPOCH: the packages take the commit's time.
+# Builds the last commit twice, from its source as a tarball (git archive)
+# unpacked at paths of different lengths, at different times, with the tests
+# off, and compares what a release ships: the Linux program, both Windows
+# programs and the packages, and the program and package of each other
+# architecture named. Neither build has git's history or is given
+# SOURCE_DATE_EPOCH: the packages take their time from the source itself.
 #   check-reproducible.sh [ARCH...]
 set -eu
 top=$(git rev-parse --show-toplevel)
@@ -12,7 +13,8 @@ trap 'rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
 
 build() {
-  git clone -q "$top" "$1"
+  mkdir -p "$1"
+  git -C "$top" archive HEAD | tar -x -C "$1"
   (cd "$1" && make package BUILD_DIR=build CMAKE_FLAGS=-DMATICE_TESTS=OFF >"$1.log" 2>&1) ||
     { tail -n 30 "$1.log"; echo "FAIL: the build in $1"; exit 1; }
   for arch in $archs; do
@@ -23,7 +25,7 @@ build() {
 archs="$*"
 build "$work/a"
 sleep 2
-build "$work/second-clone-at-a-longer-path"
+build "$work/second-tarball-at-a-longer-path"
 
 status=0
 compared=0
@@ -35,7 +37,7 @@ for file in build/matice build/windows-x86_64/matice.exe build/windows-i686/mati
             $(cd "$work/a" && ls build/dist/*) $others; do
   [ -e "$work/a/$file" ] || continue
   compared=$((compared + 1))
-  if cmp -s "$work/a/$file" "$work/second-clone-at-a-longer-path/$file"; then
+  if cmp -s "$work/a/$file" "$work/second-tarball-at-a-longer-path/$file"; then
     echo "ok: $file is the same"
   else
     echo "FAIL: $file differs"
