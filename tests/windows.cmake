@@ -110,6 +110,14 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
               ${MATICE_WINDOWS_${arch}})
     set_tests_properties(windows-${arch}.full-nowait-pipe-loses-no-output-unreported
       PROPERTIES FIXTURES_REQUIRED wine)
+    # The Command Prompt sessions of the README and of the zip's README.txt.
+    if(Python3_Interpreter_FOUND)
+      add_test(NAME windows-${arch}.documents-sessions
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_examples.py --windows
+                ${MATICE_WINDOWS_${arch}} ${launcher} ${PROJECT_SOURCE_DIR}/README.md
+                ${PROJECT_SOURCE_DIR}/packaging/README.txt)
+      set_tests_properties(windows-${arch}.documents-sessions PROPERTIES FIXTURES_REQUIRED wine)
+    endif()
     # The context a top-level filter is given is the failing routine's. A
     # 32-bit program has no unwind tables to find it by, and gives the
     # report's own context instead.

@@ -3,6 +3,7 @@
 program and compares the bytes they show with the bytes it gives.
 
   check_examples.py PROGRAM README.md MANUAL-PAGE
+  check_examples.py --windows PROGRAM.EXE WINE-LAUNCHER README.md README.txt
 
 - The README's terminal session (the block that starts with "$ build/matice")
   runs on a pseudo-terminal: each answer shown after a prompt is typed when
@@ -10,15 +11,24 @@ program and compares the bytes they show with the bytes it gives.
   shows, echo included, must be the block's lines, and the exit status the
   one the block's "echo $?" shows.
 - Every other example, a line "$ COMMAND" whose command runs matice, runs in
-  a shell with the program first on PATH, in an empty folder; what it prints
-  must be the lines that follow it up to the next command or the end of the
-  block. The documents show lines without their CR; the manual page also
-  shows rows without their trailing blanks, as it says.
+  a shell with the program first on PATH, in a folder of its block's own
+  (where build/matice is the program too); what it prints must be the lines
+  that follow it up to the next command or the end of the block. The
+  documents show lines without their CR; the manual page also shows rows
+  without their trailing blanks, as it says.
+- With --windows, the Command Prompt sessions ("C:\\matice>COMMAND" lines,
+  in the README's blocks and the indented ones of the zip's README.txt) run
+  under Wine's cmd, as one batch file a session, in a folder that holds
+  matice.exe. A command that runs matice with nothing to read from is the
+  one typed at the console: it reads the answers that its session shows
+  typed after the prompts, then Enter, and must print what the session
+  shows but for those typed answers, which the console echoes.
 """
 import os
 import pty
 import re
 import select
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -54,11 +64,12 @@ def commands(block):
     return examples
 
 
-def run_command(program, command, expected, strip_blanks, where):
+def run_command(program, command, expected, strip_blanks, where, scratch):
     folder = os.path.dirname(os.path.abspath(program))
-    with tempfile.TemporaryDirectory() as scratch:
-        result = subprocess.run(["sh", "-c", command], cwd=scratch, capture_output=True,
-                                env=dict(os.environ, PATH=folder + os.pathsep + os.environ["PATH"]))
+    if not os.path.exists(os.path.join(scratch, "build")):
+        os.symlink(folder, os.path.join(scratch, "build"))
+    result = subprocess.run(["sh", "-c", command], cwd=scratch, capture_output=True,
+                            env=dict(os.environ, PATH=folder + os.pathsep + os.environ["PATH"]))
     shown = result.stdout.decode("latin-1").replace("\r\n", "\n")
     lines = shown.split("\n")[:-1] if shown else []
     if strip_blanks:
@@ -114,7 +125,88 @@ def run_session(program, block, where):
                         f"  exit {os.waitstatus_to_exitcode(status)}, shown {expected_status}")
 
 
+PROMPT = "Zadej rozmer matice: "
+CMD_PROMPT = "C:\\matice>"
+
+
+def cmd_sessions(readme, readme_txt):
+    """The Command Prompt sessions: README blocks that start with a cmd
+    prompt, and the runs of lines indented by four in README.txt that do."""
+    sessions = [(block, readme) for block in blocks_of_readme(open(readme).read())
+                if block.startswith(CMD_PROMPT)]
+    current = None
+    for line in open(readme_txt).read().split("\n") + ["end"]:
+        if line.startswith("    ") or (current is not None and line == ""):
+            if current is None and line.startswith("    " + CMD_PROMPT):
+                current = []
+            if current is not None:
+                current.append(line[4:])
+        elif current is not None:
+            sessions.append(("\n".join(current) + "\n", readme_txt))
+            current = None
+    return sessions
+
+
+def run_cmd_session(program, launcher, block, where):
+    """One session as one batch file under Wine's cmd; a marker between
+    commands splits what each printed."""
+    steps = []
+    for line in block.rstrip("\n").split("\n"):
+        if line.startswith(CMD_PROMPT):
+            steps.append((line[len(CMD_PROMPT):], []))
+        elif steps:
+            steps[-1][1].append(line)
+    marker = "--- matice example ---"
+    with tempfile.TemporaryDirectory() as scratch:
+        shutil.copy(program, os.path.join(scratch, "matice.exe"))
+        batch = ["@echo off"]
+        expected = []
+        for number, (command, shown) in enumerate(steps):
+            while shown and shown[-1] == "":
+                shown.pop()
+            if command == "matice":
+                # Typed at the console: the answers come from a file, and
+                # the console's echo of them is not the program's output.
+                answers = [line[len(PROMPT):] for line in shown if line.startswith(PROMPT)]
+                with open(os.path.join(scratch, f"typed{number}.txt"), "w", newline="") as f:
+                    f.write("".join(answer + "\r\n" for answer in answers) + "\r\n")
+                command = f"matice < typed{number}.txt"
+                prompts = "".join(PROMPT for line in shown if line.startswith(PROMPT))
+                rest = [line for line in shown if not line.startswith(PROMPT)]
+                shown = [prompts + rest[0]] + rest[1:] if rest else [prompts]
+            batch += [command, f"echo {marker}"]
+            expected.append(shown)
+        with open(os.path.join(scratch, "session.bat"), "w", newline="") as f:
+            f.write("\r\n".join(batch) + "\r\n")
+        result = subprocess.run([os.path.abspath(launcher), "cmd", "/c", "session.bat"], cwd=scratch,
+                                capture_output=True, timeout=600)
+    printed = result.stdout.decode("latin-1").replace("\r\n", "\n").split(marker + "\n")
+    for number, (command, _) in enumerate(steps):
+        got = printed[number].split("\n")[:-1] if number < len(printed) else None
+        while got and got[-1] == "":
+            got.pop()
+        if got != expected[number]:
+            failures.append(f"{where}: C:\\matice>{command}\n  shown   {expected[number]!r}\n"
+                            f"  printed {got!r}")
+
+
+def main_windows(program, launcher, readme, readme_txt):
+    checked = 0
+    for block, where in cmd_sessions(readme, readme_txt):
+        run_cmd_session(program, launcher, block, where)
+        checked += 1
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{checked} Command Prompt sessions checked, {len(failures)} failed")
+    if checked < 2:
+        print("FAIL: fewer sessions than the documents hold")
+        return 1
+    return 1 if failures else 0
+
+
 def main():
+    if sys.argv[1] == "--windows":
+        return main_windows(*sys.argv[2:6])
     program, readme, manual = sys.argv[1:4]
     checked = 0
     for block in blocks_of_readme(open(readme).read()):
@@ -122,14 +214,16 @@ def main():
             run_session(program, block, readme)
             checked += 1
             continue
-        for command, expected in commands(block):
-            if re.search(r"\bmatice\b", command) and not command.startswith(("make", "cmake", "wine")):
-                run_command(program, command, expected, False, readme)
-                checked += 1
+        with tempfile.TemporaryDirectory() as scratch:
+            for command, expected in commands(block):
+                if re.search(r"\bmatice\b", command) and not command.startswith(("make", "cmake")):
+                    run_command(program, command, expected, False, readme, scratch)
+                    checked += 1
     for block in blocks_of_manual(open(manual).read()):
-        for command, expected in commands(block):
-            run_command(program, command, expected, True, manual)
-            checked += 1
+        with tempfile.TemporaryDirectory() as scratch:
+            for command, expected in commands(block):
+                run_command(program, command, expected, True, manual, scratch)
+                checked += 1
     for failure in failures:
         print("FAIL:", failure)
     print(f"{checked} examples checked, {len(failures)} failed")
