@@ -17,6 +17,7 @@ tests=$host/tests/matice_blackbox_tests
 status=0
 for arch in "$@"; do
   dir=$host/linux-$arch
+  started=$(date +%s)
   unit=false
   case " ${UNIT_ARCHS:-} " in *" $arch "*) unit=true ;; esac
   targets="matice out_of_memory_at_start"
@@ -57,8 +58,8 @@ for arch in "$@"; do
   passed=$(grep -c '^\[       OK \]' "$dir.tests.log")
   skipped=$(grep -c '^\[  SKIPPED \] .*(' "$dir.tests.log")
   failed=$(grep -c '^\[  FAILED  \] .*(' "$dir.tests.log")
-  echo "$arch: black-box $passed passed, $failed failed, $skipped skipped under $emulator;" \
-       "$units${left_out:+; $left_out}"
+  echo "$arch ($(($(date +%s) - started)) s): black-box $passed passed, $failed failed," \
+       "$skipped skipped under $emulator; $units${left_out:+; $left_out}"
   [ "$result" -eq 0 ] || { status=1; grep '^\[  FAILED  \] .*(' "$dir.tests.log"; }
 done
 exit $status
