@@ -190,18 +190,24 @@ def run_cmd_session(program, launcher, block, where):
                             f"  printed {got!r}")
 
 
+def verdict(checked, what, least):
+    """Prints the failures and the count; a count below what the documents
+    hold means the parsing lost some."""
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{checked} {what} checked, {len(failures)} failed")
+    if checked < least:
+        print(f"FAIL: fewer {what} than the documents hold ({least})")
+        return 1
+    return 1 if failures else 0
+
+
 def main_windows(program, launcher, readme, readme_txt):
     checked = 0
     for block, where in cmd_sessions(readme, readme_txt):
         run_cmd_session(program, launcher, block, where)
         checked += 1
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{checked} Command Prompt sessions checked, {len(failures)} failed")
-    if checked < 2:
-        print("FAIL: fewer sessions than the documents hold")
-        return 1
-    return 1 if failures else 0
+    return verdict(checked, "Command Prompt sessions", 3)
 
 
 def main():
@@ -224,13 +230,7 @@ def main():
             for command, expected in commands(block):
                 run_command(program, command, expected, True, manual, scratch)
                 checked += 1
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{checked} examples checked, {len(failures)} failed")
-    if checked < 3:
-        print("FAIL: fewer examples than the documents hold")
-        return 1
-    return 1 if failures else 0
+    return verdict(checked, "examples", 5)
 
 
 sys.exit(main())
