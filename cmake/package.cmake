@@ -1,7 +1,9 @@
-# Installing and packaging. On Linux: the program, its manual page and the
-# Debian documentation files (copyright, changelog), compressed as Debian
-# asks, and a .deb. On Windows: matice.exe with LICENSE.txt and README.txt
-# (CR LF line ends), and a .zip.
+# Installing and packaging. On Linux: make install puts the program, its
+# manual page and its licence (with the terms of the run-times linked in)
+# under the prefix; the .deb holds the program and the manual page with
+# Debian's documentation files (copyright, changelog), compressed as Debian
+# asks, and a Built-Using field. On Windows: matice.exe with LICENSE.txt and
+# README.txt (CR LF line ends), and a .zip.
 #
 # Packages are reproducible: every time stamp in them is SOURCE_DATE_EPOCH,
 # which is the date of the last entry of packaging/changelog unless the
