@@ -50,32 +50,37 @@ own='^[0-9a-f]+ <(main|platform::[A-Z(]|[A-Z][A-Za-z]*\(|\(anonymous namespace\)
 # How a function keeps the stack guard: x86_64 and i386 read it from the
 # thread's block; on every architecture a function that keeps it calls
 # __stack_chk_fail when it finds it changed.
-# 32-bit MIPS code calls and reads globals through the GOT, which objdump
-# does not name: there a function keeps the guard when it loads the GOT
-# slot that holds the guard's address, "lw REG,OFFSET(gp)".
+# MIPS code calls and reads globals through the GOT, which objdump does not
+# name (the linker turns only some of the calls into direct ones): there a
+# function keeps the guard when it loads the GOT slot that holds the
+# guard's address, "lw REG,OFFSET(gp)" or "ld REG,OFFSET(gp)".
 mips_guard_slot() {
   gp=$(nm "$program" | awk '$3 == "_gp" { print $1 }')
   target=$(nm "$program" | awk '$3 == "__stack_chk_guard" { print $1 }')
   [ -n "$gp" ] && [ -n "$target" ] || return 1
-  # The address as the GOT's bytes show it, in the file's byte order.
+  # The address as the GOT's bytes show it, in the file's byte order: a
+  # slot is as wide as the address nm prints.
   case $(readelf -h "$program") in
-    *"little endian"*) target=$(echo "$target" | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/') ;;
+    *"little endian"*) target=$(echo "$target" | sed 's/../& /g' |
+                                awk '{ for (i = NF; i > 0; i--) printf "%s", $i }') ;;
   esac
-  slot=$("$objdump" -s -j .got "$program" | awk -v want="$target" '
-    /^ [0-9a-f]+ / { for (i = 2; i <= 5; i++) if ($i == want) { print $1, i - 2; exit } }')
-  [ -n "$slot" ] || return 1
-  set -- $slot
-  echo "$((0x$1 + 4 * $2 - 0x$gp))(gp)"
+  offset=$("$objdump" -s -j .got "$program" | awk -v want="$target" '
+    /^ [0-9a-f]+ / { if (bytes == "") base = $1; for (i = 2; i <= 5; i++) bytes = bytes $i }
+    END {
+      width = length(want)
+      for (at = 1; at + width - 1 <= length(bytes); at += width)
+        if (substr(bytes, at, width) == want) { print base, (at - 1) / 2; exit }
+    }')
+  [ -n "$offset" ] || return 1
+  set -- $offset
+  echo "$((0x$1 + $2 - 0x$gp))(gp)"
 }
 case "$machine" in
   *X86-64*) guard='%fs:0x28' ;;
   "Intel 80386") guard='%gs:0x14' ;;
   "MIPS R3000")
-    guard='<__stack_chk_fail'
-    if readelf -h "$program" | grep -q 'Class:.*ELF32'; then
-      guard=$(mips_guard_slot) || fail "the GOT slot of __stack_chk_guard not found"
-      echo "note: the guard is read through the GOT, at $guard"
-    fi ;;
+    guard=$(mips_guard_slot) || fail "the GOT slot of __stack_chk_guard not found"
+    echo "note: the guard is read through the GOT, at $guard" ;;
   *) guard='<__stack_chk_fail' ;;
 esac
 report=$(echo "$disassembly" | awk -v own="$own" -v guard="$guard" '
