@@ -99,8 +99,11 @@ UNIT_ARCHS ?= armhf s390x
 DIALOGUES ?= 300
 test-cross: configure
 	$(BUILD) --target matice matice_blackbox_tests
-	JOBS=$(JOBS) UNIT_ARCHS="$(UNIT_ARCHS)" tests/cross/run-tests.sh $(BUILD_DIR) $(ARCHS)
-	tests/cross/compare-dialogues.sh $(BUILD_DIR) $(DIALOGUES) $(JOBS) $(FUZZ_DIR) $(ARCHS)
+	@status=0; \
+	JOBS=$(JOBS) UNIT_ARCHS="$(UNIT_ARCHS)" tests/cross/run-tests.sh $(BUILD_DIR) $(ARCHS) || status=1; \
+	echo "== dialogues compared"; \
+	tests/cross/compare-dialogues.sh $(BUILD_DIR) $(DIALOGUES) $(JOBS) $(FUZZ_DIR) $(ARCHS) || status=1; \
+	exit $$status
 
 # The program, its manual page and its licence, under /usr/local or
 # PREFIX; DESTDIR stages the whole tree under another root. Builds only what
