@@ -71,7 +71,19 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
   install(FILES ${compressed}/changelog.gz ${CMAKE_CURRENT_BINARY_DIR}/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  # What lintian says of a static program depends on whether it is a PIE.
+  if(MATICE_STATIC_PIE)
+    set(MATICE_STATIC_OVERRIDE "# A static PIE is an ELF file of type DYN with no interpreter and no \
+needed\n# libraries, which lintian takes for a shared library that lacks them.\n\
+matice: shared-library-lacks-prerequisites [usr/bin/matice]")
+  else()
+    set(MATICE_STATIC_OVERRIDE "# This architecture's C library has no static PIE (no rcrt1.o): the \
+program\n# is a static executable, not position-independent.\n\
+matice: statically-linked-binary [usr/bin/matice]")
+  endif()
+  configure_file(packaging/lintian-overrides.in lintian-overrides @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME matice COMPONENT debian EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR DEB)
   set(CPACK_INSTALL_CMAKE_PROJECTS
