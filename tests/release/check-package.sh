@@ -19,12 +19,15 @@ echo "ok: lintian, no error or warning"
 # The program carries the C library and GCC's run-time: Built-Using names
 # the source packages of the libraries that were linked in.
 built_using=$(dpkg-deb -f "$deb" Built-Using)
+# A cross build's libraries come from Debian's cross-toolchain sources
+# (cross-toolchain-base, or cross-toolchain-base-mipsen for MIPS, and the
+# like).
 case "$built_using" in
-  *"glibc (= "* | *"cross-toolchain-base (= "*) ;;
+  *"glibc (= "* | *"cross-toolchain-base"*" (= "*) ;;
   *) echo "FAIL: Built-Using names no C library source: '$built_using'"; exit 1 ;;
 esac
 case "$built_using" in
-  *"gcc-12 (= "* | *"gcc-12-cross (= "*) ;;
+  *"gcc-"[0-9]*" (= "*) ;;
   *) echo "FAIL: Built-Using names no GCC source: '$built_using'"; exit 1 ;;
 esac
 echo "ok: Built-Using: $built_using"
