@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds the Linux program for other Debian architectures with Debian's
 # cross compilers, and tests each under its qemu-user emulator: the release
-# check, the black-box suite and, for the architectures in UNIT_ARCHS, the
-# unit tests built for that architecture. Prints one line an architecture;
-# the status is a failure when any architecture failed to build or failed
-# a test.
+# check, the package check, the black-box suite and, for the architectures
+# in UNIT_ARCHS, the unit tests built for that architecture. Prints one line
+# an architecture; the status is a failure when any architecture failed to
+# build or failed a test.
 #   run-tests.sh HOST-BUILD-DIR ARCH...
 # HOST-BUILD-DIR holds the black-box test program (matice_blackbox_tests),
 # which runs on this machine. Each ARCH is built in HOST-BUILD-DIR/linux-ARCH.
@@ -52,6 +52,17 @@ for arch in "$@"; do
     fi
   fi
 
+  # The .deb, labelled with this architecture, as a distribution takes it.
+  rm -f "$dir"/matice_*.deb
+  if (cd "$dir" && cmake --build . --target matice_shipped && cpack) >"$dir.package.log" 2>&1 &&
+     "$top/tests/release/check-package.sh" "$dir"/matice_*.deb >>"$dir.package.log" 2>&1; then
+    package="$(basename "$dir"/matice_*.deb) lintian-clean"
+  else
+    package="the package FAILED (see $dir.package.log)"
+    grep FAIL "$dir.package.log"
+    status=1
+  fi
+
   "$tests" --program="$dir/matice" --emulator="$emulator" --objdump="$objdump" \
     --out-of-memory-at-start="$dir/out_of_memory_at_start" >"$dir.tests.log" 2>&1
   result=$?
@@ -59,7 +70,7 @@ for arch in "$@"; do
   skipped=$(grep -c '^\[  SKIPPED \] .*(' "$dir.tests.log")
   failed=$(grep -c '^\[  FAILED  \] .*(' "$dir.tests.log")
   echo "$arch ($(($(date +%s) - started)) s): black-box $passed passed, $failed failed," \
-       "$skipped skipped under $emulator; $units${left_out:+; $left_out}"
+       "$skipped skipped under $emulator; $units; $package${left_out:+; $left_out}"
   [ "$result" -eq 0 ] || { status=1; grep '^\[  FAILED  \] .*(' "$dir.tests.log"; }
 done
 exit $status
