@@ -35,6 +35,9 @@ import tempfile
 import time
 
 failures = []
+# The program's prompt, and the Command Prompt's in the Windows sessions.
+PROMPT = "Zadej rozmer matice: "
+CMD_PROMPT = "C:\\matice>"
 
 
 def blocks_of_readme(text):
@@ -53,12 +56,13 @@ def blocks_of_manual(text):
     return blocks
 
 
-def commands(block):
-    """The examples in a block: each "$ " line with the lines after it."""
+def commands(block, shell_prompt="$ "):
+    """The examples in a block: each line that starts with the shell's
+    prompt, with the lines after it."""
     examples = []
     for line in block.rstrip("\n").split("\n"):
-        if line.startswith("$ "):
-            examples.append((line[2:], []))
+        if line.startswith(shell_prompt):
+            examples.append((line[len(shell_prompt):], []))
         elif examples:
             examples[-1][1].append(line)
     return examples
@@ -84,8 +88,7 @@ def run_session(program, block, where):
     start = lines.index("$ build/matice")
     status_at = lines.index("$ echo $?")
     transcript = lines[start + 1:status_at]
-    prompt = "Zadej rozmer matice: "
-    answers = [line[len(prompt):] for line in transcript if line.startswith(prompt)]
+    answers = [line[len(PROMPT):] for line in transcript if line.startswith(PROMPT)]
 
     child, terminal = pty.fork()
     if child == 0:
@@ -107,7 +110,7 @@ def run_session(program, block, where):
                 seen += chunk
 
     for count, answer in enumerate(answers, 1):
-        read_until(lambda: seen.count(prompt.encode()) >= count)
+        read_until(lambda: seen.count(PROMPT.encode()) >= count)
         os.write(terminal, answer.encode() + b"\r")
     read_until(lambda: seen.endswith(b"\r\n") and b"Tisk matice" in seen and
                seen.count(b"\r\n") >= len(transcript) - 1)
@@ -123,10 +126,6 @@ def run_session(program, block, where):
     if shown != transcript or os.waitstatus_to_exitcode(status) != expected_status:
         failures.append(f"{where}: the session\n  shown {transcript!r}\n  seen  {shown!r}\n"
                         f"  exit {os.waitstatus_to_exitcode(status)}, shown {expected_status}")
-
-
-PROMPT = "Zadej rozmer matice: "
-CMD_PROMPT = "C:\\matice>"
 
 
 def cmd_sessions(readme, readme_txt):
@@ -150,12 +149,7 @@ def cmd_sessions(readme, readme_txt):
 def run_cmd_session(program, launcher, block, where):
     """One session as one batch file under Wine's cmd; a marker between
     commands splits what each printed."""
-    steps = []
-    for line in block.rstrip("\n").split("\n"):
-        if line.startswith(CMD_PROMPT):
-            steps.append((line[len(CMD_PROMPT):], []))
-        elif steps:
-            steps[-1][1].append(line)
+    steps = commands(block, CMD_PROMPT)
     marker = "--- matice example ---"
     with tempfile.TemporaryDirectory() as scratch:
         shutil.copy(program, os.path.join(scratch, "matice.exe"))
