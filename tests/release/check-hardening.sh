@@ -18,9 +18,10 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 pass() { echo "ok: $*"; }
 
-machine=$(readelf -hW "$program" | sed -n 's/^ *Machine: *//p')
+header=$(readelf -hW "$program")
+machine=$(echo "$header" | sed -n 's/^ *Machine: *//p')
 echo "architecture: $machine"
-type=$(readelf -hW "$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
+type=$(echo "$header" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
 segments=$(readelf -lW "$program")
 if [ "$type" = DYN ]; then
   pass "type DYN, a static PIE"
@@ -48,8 +49,8 @@ esac
 disassembly=$("$objdump" -d --no-show-raw-insn -C "$program")
 own='^[0-9a-f]+ <(main|platform::[A-Z(]|[A-Z][A-Za-z]*\(|\(anonymous namespace\)::[A-Z]|operator (new|delete))'
 # How a function keeps the stack guard: x86_64 and i386 read it from the
-# thread's block; on every architecture a function that keeps it calls
-# __stack_chk_fail when it finds it changed.
+# thread's block; elsewhere a function that keeps it calls __stack_chk_fail
+# when it finds it changed.
 # MIPS code calls and reads globals through the GOT, which objdump does not
 # name (the linker turns only some of the calls into direct ones): there a
 # function keeps the guard when it loads the GOT slot that holds the
@@ -60,7 +61,7 @@ mips_guard_slot() {
   [ -n "$gp" ] && [ -n "$target" ] || return 1
   # The address as the GOT's bytes show it, in the file's byte order: a
   # slot is as wide as the address nm prints.
-  case $(readelf -h "$program") in
+  case $header in
     *"little endian"*) target=$(echo "$target" | sed 's/../& /g' |
                                 awk '{ for (i = NF; i > 0; i--) printf "%s", $i }') ;;
   esac
@@ -112,10 +113,11 @@ fi
 
 # Functions that hold arrays on the stack, as far as they stay functions of
 # their own after optimisation across files: main holds the dialogue's.
-# On x86 each of them reads the guard from the thread's block, which
-# objdump shows. Elsewhere the guard is read through an address that
-# objdump does not name, and a function that never returns stores it but
-# never checks it: there, those that return must call __stack_chk_fail.
+# On x86 and MIPS each of them reads the guard, which objdump shows (from
+# the thread's block, or from its GOT slot). Elsewhere the guard is read
+# through an address that objdump does not name, and a function that never
+# returns stores it but never checks it: there, those that return must call
+# __stack_chk_fail.
 found=0
 checked=0
 for name in main '(anonymous namespace)::WritePendingRunError()' \
