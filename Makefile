@@ -90,10 +90,11 @@ test-fuzz:
 	$(CTEST) $(FUZZ_DIR)
 
 # The Linux program for other architectures (ARCHS, Debian's names), built
-# with Debian's cross compilers and run under qemu-user: the release check
-# and the black-box tests against each, the unit tests too on UNIT_ARCHS;
-# then one set of dialogues through every program built, the Windows ones
-# under Wine included, compared with this machine's program.
+# with Debian's cross compilers and run under qemu-user: the release check,
+# the .deb through lintian and the black-box tests against each, the unit
+# tests too on UNIT_ARCHS; then one set of dialogues through every program
+# built, the Windows ones under Wine included, compared with this machine's
+# program.
 ARCHS ?= amd64 arm64 armel armhf i386 mips64el mipsel ppc64el riscv64 s390x
 UNIT_ARCHS ?= armhf s390x
 DIALOGUES ?= 300
@@ -132,8 +133,9 @@ package: configure
 	  if [ -f "$$file" ]; then cp "$$file" $(BUILD_DIR)/dist/; fi; done
 	cd $(BUILD_DIR)/dist && sha256sum matice* > SHA256SUMS && cat SHA256SUMS
 
-# Two builds of the last commit, from clones at different paths and at
-# different times, must give the same programs and packages, byte for byte;
+# Two builds of the last commit, from git archive tarballs at different paths
+# and at different times, must give the same programs and packages, byte for
+# byte;
 # PACKAGE_ARCHS names other architectures whose packages are compared too.
 PACKAGE_ARCHS ?=
 reproducible:
