@@ -69,7 +69,7 @@ def gather(inputs, count, seed):
     rng = random.Random(seed)
     while len(dialogues) < count:
         dialogues.append(random_dialogue(rng))
-    return dialogues[:count]
+    return dialogues
 
 
 def run(command, path):
