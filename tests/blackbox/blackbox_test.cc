@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blackbox/expected_output.h"
@@ -75,45 +76,55 @@ bool IsPositionIndependent(const std::string& executable) {
   return Objdump("-f", executable).find("DYNAMIC") != std::string::npos;
 }
 
-// Whether some call of `function` returns to an address at `offset` within
-// its page.
-bool CallReturnsWithinPageTo(const std::string& executable, std::uint64_t offset,
-                             const std::string& function) {
-  static const std::regex instruction("^ *([0-9a-f]+):\t");
-  std::istringstream lines(Objdump("-d", executable));
-  std::string previous;
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (!std::regex_search(line, match, instruction)) continue;
-    if (std::stoull(match[1], nullptr, 16) % 4096 == offset && CallsFunction(previous, function)) {
-      return true;
-    }
-    previous = line;
-  }
-  return false;
-}
-
-// The call that returns to `address`, as objdump shows it: the instruction
-// that ends there, or on MIPS, whose calls have a delay slot, the one before
-// that. Empty when neither is a call of `function`; then the instruction
-// before `address`, to show what stands there.
-std::string CallReturningTo(const std::string& executable, std::uint64_t address,
-                            const std::string& function) {
+// Walks the disassembly, giving each instruction's address with the two
+// instructions before it as objdump shows them, until `visit` says stop.
+template <typename Visit>
+void WalkInstructions(const std::string& executable, Visit visit) {
   static const std::regex instruction("^ *([0-9a-f]+):\t");
   std::istringstream lines(Objdump("-d", executable));
   std::string previous, beforePrevious;
   for (std::string line; std::getline(lines, line);) {
     std::smatch match;
     if (!std::regex_search(line, match, instruction)) continue;
-    if (std::stoull(match[1], nullptr, 16) == address) {
-      if (CallsFunction(previous, function)) return previous;
-      if (CallsFunction(beforePrevious, function)) return beforePrevious;
-      return "not a call of " + function + ": " + previous;
-    }
-    beforePrevious = previous;
-    previous = line;
+    if (visit(std::stoull(match[1], nullptr, 16), previous, beforePrevious)) return;
+    beforePrevious = std::move(previous);
+    previous = std::move(line);
   }
-  return {};
+}
+
+// Whether some call of `function` returns to an address at `offset` within
+// its page.
+bool CallReturnsWithinPageTo(const std::string& executable, std::uint64_t offset,
+                             const std::string& function) {
+  bool found = false;
+  WalkInstructions(executable,
+                   [&](std::uint64_t address, const std::string& previous, const std::string&) {
+                     found = address % 4096 == offset && CallsFunction(previous, function);
+                     return found;
+                   });
+  return found;
+}
+
+// The call that returns to `address`, as objdump shows it: the instruction
+// that ends there, or on MIPS, whose calls have a delay slot, the one before
+// that. When neither is a call of `function`, a text that says so with the
+// instruction before `address`; empty when no instruction begins there.
+std::string CallReturningTo(const std::string& executable, std::uint64_t address,
+                            const std::string& function) {
+  std::string call;
+  WalkInstructions(executable, [&](std::uint64_t at, const std::string& previous,
+                                   const std::string& beforePrevious) {
+    if (at != address) return false;
+    if (CallsFunction(previous, function)) {
+      call = previous;
+    } else if (CallsFunction(beforePrevious, function)) {
+      call = beforePrevious;
+    } else {
+      call = "not a call of " + function + ": " + previous;
+    }
+    return true;
+  });
+  return call;
 }
 
 // A report's code position is the address right after a call of the check.

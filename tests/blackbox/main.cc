@@ -3,9 +3,10 @@
 //                         [--objdump=PATH] [--out-of-memory-at-start=PATH]
 //                         [--sanitized] [gtest flags]
 // With a launcher (Wine), the program runs under it; with an emulator
-// (qemu-user), a Linux program of another architecture runs under that. The objdump is one
-// that reads the program's executable format; the last program is the
-// program's parts running out of memory before the run, built alike.
+// (qemu-user), a Linux program of another architecture runs under that.
+// The objdump is one that reads the program's executable format; the last
+// program is the program's parts running out of memory before the run,
+// built alike.
 
 #include <gtest/gtest.h>
 
