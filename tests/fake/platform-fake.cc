@@ -16,6 +16,7 @@
 #include "failure/checks.h"
 #include "failure/end_run.h"
 #include "failure/exceptions.h"
+#include "fake/program_state.h"
 
 namespace fake {
 
@@ -106,15 +107,7 @@ std::vector<std::uint32_t> Platform::WriteSizes(platform::Handle handle) const {
 void Reset() {
   Fake = Platform{};
   LastErrorCode = 0;
-  ConsoleFlag = true;
-  Board = {};
-  BoardSize = 0;
-  StdIn = InputStream{};
-  StdOut = OutputStream{platform::StandardStream::Output};
-  StdErr = OutputStream{platform::StandardStream::Error};
-  PendingIoError = 0;
-  StreamCodePage = 0;
-  RemoveExceptionRoute();
+  ResetProgramState();
 }
 
 void Feed(const std::string& bytes) { Fake.reads.push_back(ReadAnswer{bytes}); }
