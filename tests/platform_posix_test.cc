@@ -1,8 +1,11 @@
 // The POSIX platform's answers that no black-box run can reach, and its
 // loops over the system's read and write, driven by scripted results.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/auxv.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -54,11 +57,59 @@ extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
   ReadsAsked.push_back(size);
   const long result = NextResult();
   if (result >= 0) {
-    std::memset(buffer, 'x', static_cast<std::size_t>(result));
+    // A count above the size asked fills no more than the buffer.
+    std::memset(buffer, 'x', std::min(static_cast<std::size_t>(result), size));
     return result;
   }
   errno = static_cast<int>(-result);
   return -1;
+}
+
+// The type of socket descriptor 0 poses as, SOCK_STREAM, SOCK_DGRAM or
+// SOCK_SEQPACKET, its messages' lengths taken from `Results`; 0 while it is
+// whatever the test runner was given.
+int InputSocketType = 0;
+
+template <typename Function>
+Function* Next(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int fstat(int descriptor, struct stat* status) {
+  if (descriptor != 0 || InputSocketType == 0) {
+    return Next<int(int, struct stat*)>("fstat")(descriptor, status);
+  }
+  *status = {};
+  status->st_mode = S_IFSOCK;
+  return 0;
+}
+
+extern "C" int getsockopt(int descriptor, int level, int name, void* value, socklen_t* length) {
+  if (descriptor != 0 || InputSocketType == 0) {
+    return Next<int(int, int, int, void*, socklen_t*)>("getsockopt")(descriptor, level, name, value,
+                                                                     length);
+  }
+  std::memcpy(value, &InputSocketType, sizeof InputSocketType);
+  *length = sizeof InputSocketType;
+  return 0;
+}
+
+// A message longer than the buffer is cut to it, and says so.
+extern "C" ssize_t recvmsg(int descriptor, msghdr* message, int flags) {
+  if (descriptor != 0 || InputSocketType == 0) {
+    return Next<ssize_t(int, msghdr*, int)>("recvmsg")(descriptor, message, flags);
+  }
+  const std::size_t size = message->msg_iov[0].iov_len;
+  ReadsAsked.push_back(size);
+  const long result = NextResult();
+  if (result < 0) {
+    errno = static_cast<int>(-result);
+    return -1;
+  }
+  const std::size_t count = std::min(static_cast<std::size_t>(result), size);
+  std::memset(message->msg_iov[0].iov_base, 'x', count);
+  message->msg_flags = count < static_cast<std::size_t>(result) ? MSG_TRUNC : 0;
+  return static_cast<ssize_t>(count);
 }
 
 // Whether the C library's signal() refuses every change, as under a sandbox
@@ -142,6 +193,86 @@ TEST_F(ScriptedCallsTest, InterruptedReadIsMadeAgain) {
   EXPECT_EQ(count, 5u);
   EXPECT_EQ(ReadsAsked, (std::vector<std::size_t>{128, 128, 128}));
 }
+
+struct ReadCase {
+  std::deque<long> results;
+  bool done;
+  std::uint32_t count;  // when done
+  std::int32_t code;    // when not
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << "results "
+      << testing::PrintToString(std::vector<long>(c.results.begin(), c.results.end()));
+}
+
+class ReadCountTest : public ScriptedCallsTest, public testing::WithParamInterface<ReadCase> {};
+
+// A count above the size asked is no answer a read can give: going on by it
+// would take memory past the buffer.
+TEST_P(ReadCountTest, IsTakenOnlyUpToTheSizeAsked) {
+  const ReadCase& c = GetParam();
+  Results = c.results;
+  std::array<char, 128> buffer;
+  std::uint32_t count = 0;
+  EXPECT_EQ(platform::Read(ScriptedDescriptor, buffer.data(), 128, count), c.done);
+  if (c.done) {
+    EXPECT_EQ(count, c.count);
+  } else {
+    EXPECT_EQ(platform::LastError(), c.code);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadCountTest,
+                         testing::Values(ReadCase{{128}, true, 128, 0}, ReadCase{{0}, true, 0, 0},
+                                         ReadCase{{129}, false, 0, 30},
+                                         ReadCase{{669450}, false, 0, 30}));
+
+struct MessageCase {
+  int type;
+  long length;  // of the message that comes, or -errno
+  bool done;
+  std::int32_t code;  // when not done
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << (c.type == SOCK_DGRAM ? "datagram " : "packet ") << c.length;
+}
+
+class MessageInputTest : public ScriptedCallsTest, public testing::WithParamInterface<MessageCase> {
+ protected:
+  void TearDown() override {
+    InputSocketType = 0;
+    platform::Handle handle;
+    platform::StandardHandle(platform::StandardStream::Input, handle);
+  }
+};
+
+// Standard input a socket that delivers messages: one that does not fit the
+// read has lost its rest, so what came of it is a failed read, never input.
+TEST_P(MessageInputTest, CutMessageIsAFailedRead) {
+  const MessageCase& c = GetParam();
+  InputSocketType = c.type;
+  platform::Handle handle = -1;
+  ASSERT_TRUE(platform::StandardHandle(platform::StandardStream::Input, handle));
+  Results = {c.length};
+  std::array<char, 128> buffer;
+  std::uint32_t count = 0;
+  EXPECT_EQ(platform::Read(handle, buffer.data(), 128, count), c.done);
+  if (c.done) {
+    EXPECT_EQ(count, static_cast<std::uint32_t>(c.length));
+  } else {
+    EXPECT_EQ(platform::LastError(), c.code);
+  }
+  EXPECT_EQ(ReadsAsked, std::vector<std::size_t>{128});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageInputTest,
+                         testing::Values(MessageCase{SOCK_SEQPACKET, 5, true, 0},
+                                         MessageCase{SOCK_SEQPACKET, 128, true, 0},
+                                         MessageCase{SOCK_SEQPACKET, 129, false, 234},
+                                         MessageCase{SOCK_DGRAM, 130, false, 234},
+                                         MessageCase{SOCK_DGRAM, -EIO, false, 31}));
 
 struct ErrnoCase {
   int errnoValue;

@@ -101,10 +101,16 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
     add_test(NAME windows-${arch}.input-from-a-closed-pipe-ends-normally
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/closed_pipe_input.exe
               ${MATICE_WINDOWS_${arch}})
+    add_test(NAME windows-${arch}.input-in-messages-longer-than-a-read
+      COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/message_pipe.exe
+              ${MATICE_WINDOWS_${arch}})
     add_test(NAME windows-${arch}.kinds-of-handles
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/handle_kinds.exe)
+    add_test(NAME windows-${arch}.scripted-reads-and-writes
+      COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/scripted_calls.exe)
     set_tests_properties(windows-${arch}.input-from-a-closed-pipe-ends-normally
-      windows-${arch}.kinds-of-handles PROPERTIES FIXTURES_REQUIRED wine)
+      windows-${arch}.input-in-messages-longer-than-a-read windows-${arch}.kinds-of-handles
+      windows-${arch}.scripted-reads-and-writes PROPERTIES FIXTURES_REQUIRED wine)
     add_test(NAME windows-${arch}.full-nowait-pipe-loses-no-output-unreported
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/nowait_pipe.exe
               ${MATICE_WINDOWS_${arch}})

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/auxv.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,12 +51,46 @@ constexpr std::int32_t OtherErrorCode = 31;
 // device".
 constexpr std::int32_t WriteFaultCode = 29;
 
+// A read that claims more bytes than it was asked for: ERROR_READ_FAULT,
+// "the system cannot read from the specified device".
+constexpr std::int32_t ReadFaultCode = 30;
+
+// A message longer than the read, whose rest the system has dropped:
+// ERROR_MORE_DATA, what Windows says of a message that does not fit.
+constexpr std::int32_t CutMessageCode = 234;
+
+// The handle of standard input when it is a socket that delivers messages
+// (datagrams or sequenced packets), which a read too small for one cuts;
+// -1 otherwise. Found each time the handle is asked for.
+Handle MessageInput = -1;
+
 void RecordErrno() {
   const int failure = errno;
   const auto* entry =
       std::find_if(ErrnoCodes.begin(), ErrnoCodes.end(),
                    [failure](const ErrnoCode& row) { return row.errnoValue == failure; });
   LastErrorCode = entry == ErrnoCodes.end() ? OtherErrorCode : entry->code;
+}
+
+// Whether reads of the descriptor deliver messages, which a read too small
+// for one cuts: a datagram or sequenced-packet socket.
+bool DeliversMessages(int descriptor) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
+  int type = 0;
+  socklen_t length = sizeof type;
+  return getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type != SOCK_STREAM;
+}
+
+// Reads one message, as read() does, and says whether the system cut it.
+ssize_t ReadMessage(int descriptor, char* buffer, std::uint32_t size, bool& cut) {
+  iovec piece{buffer, size};
+  msghdr message{};
+  message.msg_iov = &piece;
+  message.msg_iovlen = 1;
+  const ssize_t result = recvmsg(descriptor, &message, 0);
+  cut = result >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
+  return result;
 }
 
 // Whether the text begins or ends with `part`. (The views' own starts_with
@@ -120,6 +155,9 @@ void PrepareProcess() {
 bool StandardHandle(StandardStream stream, Handle& handle) {
   const int descriptor = static_cast<int>(stream);
   if (fcntl(descriptor, F_GETFD) == -1) return false;
+  if (stream == StandardStream::Input) {
+    MessageInput = DeliversMessages(descriptor) ? descriptor : -1;
+  }
   handle = descriptor;
   return true;
 }
@@ -135,12 +173,27 @@ HandleKind KindOfHandle(Handle handle) {
 void CloseHandle(Handle handle) { close(static_cast<int>(handle)); }
 
 bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count) {
+  const int descriptor = static_cast<int>(handle);
+  bool cut = false;
   ssize_t result;
   do {
-    result = read(static_cast<int>(handle), buffer, size);
+    result = handle == MessageInput ? ReadMessage(descriptor, buffer, size, cut)
+                                    : read(descriptor, buffer, size);
   } while (result < 0 && errno == EINTR);
   if (result < 0) {
     RecordErrno();
+    return false;
+  }
+  // The rest of a cut message is gone: what came of it is no whole answer.
+  if (cut) {
+    LastErrorCode = CutMessageCode;
+    return false;
+  }
+  // A count above the size asked is no answer a read can give (a wrapper or
+  // a fault injector can), and going on by it would take memory past the
+  // buffer for input.
+  if (static_cast<std::size_t>(result) > size) {
+    LastErrorCode = ReadFaultCode;
     return false;
   }
   count = static_cast<std::uint32_t>(result);

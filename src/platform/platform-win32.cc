@@ -52,9 +52,21 @@ void CloseHandle(Handle handle) { ::CloseHandle(reinterpret_cast<HANDLE>(handle)
 bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count) {
   DWORD done = 0;
   if (!ReadFile(reinterpret_cast<HANDLE>(handle), buffer, size, &done, nullptr)) {
-    // The writing end of a pipe has gone: that is the end of the input.
-    if (GetLastError() != ERROR_BROKEN_PIPE) return false;
-    done = 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE) {
+      // The writing end of a pipe has gone: that is the end of the input.
+      done = 0;
+    } else if (error != ERROR_MORE_DATA || done == 0) {
+      return false;
+    }
+    // A message longer than the read (a pipe in message mode) gives what
+    // fitted; its rest comes with the next read.
+  }
+  // A count above the size asked is no answer a read can give, and going on
+  // by it would take memory past the buffer for input.
+  if (done > size) {
+    SetLastError(ERROR_READ_FAULT);
+    return false;
   }
   count = done;
   return true;

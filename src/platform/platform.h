@@ -54,7 +54,11 @@ void CloseHandle(Handle handle);
 
 // Reads at most `size` bytes. True with `count` 0 at the end of the input
 // (a pipe whose writer has gone counts as that); false when the read failed,
-// with the code in LastError().
+// with the code in LastError(). A count above `size` is a failure (30). So
+// is a message that does not fit where the system drops its rest (a datagram
+// or sequenced-packet socket on POSIX, 234); where the rest waits for the
+// next read (a Windows pipe in message mode), the part that fitted is a read
+// like any other.
 bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count);
 
 // Hands `size` bytes to the system; false when the write failed, with the

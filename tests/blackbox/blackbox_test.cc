@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -183,6 +184,61 @@ TEST(BlackBox, InputFromAFileAndOutputToDevNull) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
 }
+
+struct MessageCase {
+  std::string name;
+  Input in;
+  std::vector<std::string> messages;
+  std::string out;
+  std::string message;  // empty for a normal run
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
+class MessageInputTest : public testing::TestWithParam<MessageCase> {};
+
+// Standard input a socket that delivers messages: one longer than the 128
+// bytes read at a time is cut by the system, and its rest is gone. What came
+// of it is a failed read, never an answer (127 blanks and "15" gave a board
+// of 1); the next message is the next answer.
+TEST_P(MessageInputTest, CutMessageIsNoAnswer) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine standard input is a Windows handle, not a socket";
+  const MessageCase& c = GetParam();
+  const RunResult result =
+      RunProgram({.input = c.messages.front(),
+                  .laterInput = std::vector<std::string>(c.messages.begin() + 1, c.messages.end()),
+                  .in = c.in});
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.signal, 0);
+  if (c.message.empty()) {
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 0);
+  } else {
+    ExpectReport(result.err, c.message);
+    EXPECT_EQ(result.exitCode, 1);
+  }
+}
+
+const std::string TooLong = std::string(127, ' ') + "15\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageInputTest,
+    testing::Values(
+        MessageCase{
+            "PacketCut", Input::PacketSocket, {TooLong, "5\n", "\n"}, Prompts(2) + Print(5)},
+        MessageCase{
+            "DatagramCut", Input::DatagramSocket, {TooLong, "5\n", "\n"}, Prompts(2) + Print(5)},
+        MessageCase{"PacketCutThenTheEnd",
+                    Input::PacketSocket,
+                    {TooLong},
+                    Prompts(2),
+                    "Read beyond end of file\\."},
+        // 128 bytes fit whole.
+        MessageCase{"PacketThatFits",
+                    Input::PacketSocket,
+                    {std::string(126, ' ') + "5\n", "\n"},
+                    Prompt + Print(5)}),
+    [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
 TEST(BlackBox, ArgumentsAreIgnored) {
   const RunResult result = RunProgram({.input = "3\n", .arguments = {"--help", "5", "-v"}});

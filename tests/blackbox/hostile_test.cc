@@ -109,6 +109,29 @@ TEST(Hostile, InputThatCannotBeOpenedOnceLosesNoLine) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
+class ReadCountTest : public testing::TestWithParam<int> {};
+
+// Every read of the input said to give more than the 128 bytes it asked
+// for: going on would take memory past the buffer (a board of 7 made of the
+// program's own state, once). Each is a failed read instead, and three end
+// the run, with no board.
+TEST_P(ReadCountTest, AboveTheSizeAskedIsAFailedRead) {
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
+  if (ProgramIsSanitized() && GetParam() > 129) {
+    GTEST_SKIP() << "the sanitizers' own read checks as many bytes as the read claims";
+  }
+  const int before = RunProgram({.input = "7\n\n", .traceCalls = true}).readsBeforeInput;
+  const RunResult result = RunProgram({.in = Input::DevNull,
+                                       .inject = "read:retval=" + std::to_string(GetParam()) +
+                                                 ":when=" + std::to_string(before + 1) + "+"});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, Prompts(3));
+  ExpectReport(result.err, "I/O error 30\\.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Given, ReadCountTest, testing::Values(129, 669450));
+
 class WriteCountTest : public testing::TestWithParam<int> {};
 
 // A write said to take nothing, or more than the 39 bytes it was given (the

@@ -1,10 +1,12 @@
 #include "blackbox/program_runner.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,10 +99,20 @@ Pipe MakePipe() {
   return {Descriptor(ends[0]), Descriptor(ends[1])};
 }
 
-// Whether the program has taken everything written into the pipe.
-bool PipeIsEmpty(const Descriptor& writeEnd) {
+// The two ends of a socket, as a pipe's: the first is the program's.
+Pipe MakeSocketPair(int type) {
+  int ends[2];
+  if (socketpair(AF_UNIX, type, 0, ends) != 0) throw std::runtime_error("socketpair");
+  return {Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+bool IsSocket(Input in) { return in == Input::PacketSocket || in == Input::DatagramSocket; }
+
+// Whether the program has taken everything written to it: on a pipe, what
+// lies in it; on a socket, what was sent and not yet received.
+bool AllTaken(const Descriptor& writeEnd, bool socket) {
   int unread = 0;
-  return ioctl(writeEnd.Get(), FIONREAD, &unread) == 0 && unread == 0;
+  return ioctl(writeEnd.Get(), socket ? SIOCOUTQ : FIONREAD, &unread) == 0 && unread == 0;
 }
 
 // Appends what can be read now, and closes the descriptor at its end.
@@ -175,11 +187,18 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
       tailQueued = true;
     }
     const bool piecesLeft = laterPieces < options.laterInput.size();
-    if (pending.empty() && piecesLeft && streams.in.Open() && PipeIsEmpty(streams.in)) {
+    if (pending.empty() && piecesLeft && streams.in.Open() &&
+        AllTaken(streams.in, IsSocket(options.in))) {
       pending = options.laterInput[laterPieces++];
     }
-    if (pending.empty() && !piecesLeft) streams.in.Reset();
-    if (streams.in.Open()) {
+    if (pending.empty() && !piecesLeft && streams.in.Open()) {
+      // A datagram socket has no end of its own: an empty message says it.
+      if (options.in == Input::DatagramSocket) send(streams.in.Get(), "", 0, 0);
+      streams.in.Reset();
+    }
+    // Nothing is written while nothing is pending: on a socket, writing no
+    // bytes would send an empty message.
+    if (streams.in.Open() && !pending.empty()) {
       const ssize_t count = write(streams.in.Get(), pending.data(), pending.size());
       if (count > 0) pending.erase(0, static_cast<std::size_t>(count));
       // The program has stopped reading.
@@ -373,7 +392,9 @@ ProgramEnds OpenProgramEnds(const RunOptions& options, const Pipe& in, const Pip
                             const std::string& outPath) {
   ProgramEnds ends;
   switch (options.in) {
-    case Input::Pipe: ends.in = in.read.Get(); break;
+    case Input::Pipe:
+    case Input::PacketSocket:
+    case Input::DatagramSocket: ends.in = in.read.Get(); break;
     case Input::File: ends.in = OpenOrDie(inPath.c_str(), O_RDONLY); break;
     case Input::DevNull: ends.in = OpenOrDie("/dev/null", O_RDONLY); break;
     case Input::Directory: ends.in = OpenOrDie("/", O_RDONLY | O_DIRECTORY); break;
@@ -422,13 +443,17 @@ void Collect(const RunOptions& options, const Ending& ending, const std::string&
 RunResult RunProgram(const RunOptions& options) {
   // Input written to a program that has already ended must not end the tests.
   signal(SIGPIPE, SIG_IGN);
-  if (options.in != Input::Pipe && (options.repeatCount > 0 || !options.laterInput.empty())) {
-    throw std::runtime_error("repeated or later input goes through a pipe");
+  if (options.in != Input::Pipe && (options.repeatCount > 0 || !options.laterInput.empty()) &&
+      !(IsSocket(options.in) && options.repeatCount == 0)) {
+    throw std::runtime_error(
+        "repeated input goes through a pipe, later input through a socket too");
   }
   const TempFile inFile("in"), outFile("out"), traceFile("trace");
   if (options.in == Input::File) WriteFile(inFile.Path(), options.input);
   Pipe in, out, err;
   if (options.in == Input::Pipe) in = MakePipe();
+  if (options.in == Input::PacketSocket) in = MakeSocketPair(SOCK_SEQPACKET);
+  if (options.in == Input::DatagramSocket) in = MakeSocketPair(SOCK_DGRAM);
   if (options.out == Output::Pipe || options.out == Output::BrokenPipe) out = MakePipe();
   if (options.err == Errors::Pipe) err = MakePipe();
   if (options.out == Output::BrokenPipe) out.read.Reset();  // nobody will ever read

@@ -12,14 +12,25 @@
 
 namespace blackbox {
 
-enum class Input { Pipe, File, DevNull, Closed, Directory, WriteOnlyFile };
+// Standard input: a socket delivers `input` and each piece of `laterInput`
+// as a message of its own.
+enum class Input {
+  Pipe,
+  File,
+  DevNull,
+  Closed,
+  Directory,
+  WriteOnlyFile,
+  PacketSocket,    // SOCK_SEQPACKET
+  DatagramSocket,  // SOCK_DGRAM; an empty message ends the input
+};
 enum class Output { Pipe, File, DevNull, DevFull, Closed, BrokenPipe };
 enum class Errors { Pipe, SameAsOutput, Closed };
 
 struct RunOptions {
   std::string input;
   // Written after `input`, one piece at a time, each once the program has
-  // taken everything written before it (through a pipe only).
+  // taken everything written before it (through a pipe or a socket only).
   std::vector<std::string> laterInput;
   // Written before `input`, `repeatCount` times, without ever being held
   // whole: the program's memory is measured from a process that holds

@@ -1,0 +1,161 @@
+// The Windows platform layer's read and write, driven by scripted answers of
+// ReadFile, WriteFile and GetFileType: answers no pipe, file or console of a
+// test run gives on demand, such as a count above the size asked, a console
+// that counts characters, or a pipe that takes part of a write and then
+// fails. Exits 0 when every case gives what it should; otherwise says which
+// does not.
+//
+// The layer reaches each system call through its import pointer,
+// __imp_<name>; this program defines those pointers itself, in place of the
+// system's, so the layer is tested as it is built.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+// One answer of ReadFile or WriteFile: the bytes it reports done, and the
+// error it fails with (0 when it succeeds).
+struct Answer {
+  DWORD done;
+  DWORD error = 0;
+};
+
+std::deque<Answer> Answers;
+DWORD FileType = FILE_TYPE_PIPE;
+std::vector<std::string> WritesGiven;  // the bytes each WriteFile was given
+std::vector<DWORD> ReadsAsked;         // the size each ReadFile asked for
+
+BOOL Answered(LPDWORD done) {
+  const Answer answer = Answers.empty() ? Answer{0, ERROR_GEN_FAILURE} : Answers.front();
+  if (!Answers.empty()) Answers.pop_front();
+  *done = answer.done;
+  SetLastError(answer.error);
+  return answer.error == 0 ? TRUE : FALSE;
+}
+
+BOOL WINAPI ScriptedReadFile(HANDLE, LPVOID buffer, DWORD size, LPDWORD done, LPOVERLAPPED) {
+  ReadsAsked.push_back(size);
+  const BOOL result = Answered(done);
+  FillMemory(buffer, *done < size ? *done : size, 'x');
+  return result;
+}
+
+BOOL WINAPI ScriptedWriteFile(HANDLE, LPCVOID bytes, DWORD size, LPDWORD done, LPOVERLAPPED) {
+  WritesGiven.emplace_back(static_cast<const char*>(bytes), size);
+  return Answered(done);
+}
+
+DWORD WINAPI ScriptedGetFileType(HANDLE) { return FileType; }
+
+}  // namespace
+
+// The import pointers, under the names the compiler gives them: a 32-bit
+// name carries an underscore and the bytes of the arguments.
+#ifdef _WIN64
+#define MATICE_IMPORT(name, bytes) "__imp_" #name
+#else
+#define MATICE_IMPORT(name, bytes) "__imp__" #name "@" #bytes
+#endif
+extern "C" {
+decltype(&ReadFile) ImportedReadFile __asm__(MATICE_IMPORT(ReadFile, 20)) = ScriptedReadFile;
+decltype(&WriteFile) ImportedWriteFile __asm__(MATICE_IMPORT(WriteFile, 20)) = ScriptedWriteFile;
+decltype(&GetFileType) ImportedGetFileType __asm__(MATICE_IMPORT(GetFileType,
+                                                                 4)) = ScriptedGetFileType;
+}
+
+namespace {
+
+int Failures = 0;
+
+void Expect(bool holds, const char* name, const std::string& what) {
+  std::printf("%s: %s%s\n", name, holds ? "" : "FAILED: ", what.c_str());
+  if (!holds) ++Failures;
+}
+
+struct ReadCase {
+  const char* name;
+  Answer answer;
+  bool done;
+  DWORD result;  // the count when done, the code when not
+};
+
+void CheckRead(const ReadCase& c) {
+  Answers = {c.answer};
+  ReadsAsked.clear();
+  char buffer[128];
+  std::uint32_t count = 0;
+  const bool done = platform::Read(reinterpret_cast<platform::Handle>(&buffer), buffer, 128, count);
+  const DWORD result = done ? count : static_cast<DWORD>(platform::LastError());
+  Expect(done == c.done && result == c.result && ReadsAsked == std::vector<DWORD>{128}, c.name,
+         std::string(done ? "read, count " : "failed, code ") + std::to_string(result));
+}
+
+struct WriteCase {
+  const char* name;
+  DWORD fileType;
+  std::deque<Answer> answers;
+  bool done;
+  std::int32_t code;               // when not done
+  std::vector<std::string> given;  // the bytes of each WriteFile
+};
+
+void CheckWrite(const WriteCase& c) {
+  Answers = c.answers;
+  FileType = c.fileType;
+  WritesGiven.clear();
+  const std::string bytes(128, 'b');
+  const bool done = platform::Write(reinterpret_cast<platform::Handle>(&FileType), bytes.data(),
+                                    static_cast<std::uint32_t>(bytes.size()));
+  const std::int32_t code = done ? 0 : platform::LastError();
+  std::string what = done ? "written" : "failed, code ";
+  if (!done) what += std::to_string(code);
+  what += ", WriteFile given";
+  for (const std::string& given : WritesGiven) {
+    what += ' ';
+    what += std::to_string(given.size());
+  }
+  Expect(done == c.done && code == c.code && WritesGiven == c.given, c.name, what);
+}
+
+}  // namespace
+
+int main() {
+  const std::string all(128, 'b');
+  const ReadCase reads[] = {
+      {"bytes", {5}, true, 5},
+      {"end of the input", {0}, true, 0},
+      {"writer gone", {0, ERROR_BROKEN_PIPE}, true, 0},
+      // A message longer than the read: what fitted is input, the rest waits.
+      {"message longer than the read", {128, ERROR_MORE_DATA}, true, 128},
+      {"message longer than the read, nothing delivered", {0, ERROR_MORE_DATA}, false, 234},
+      {"count above the size asked", {129, 0}, false, ERROR_READ_FAULT},
+      {"failure", {0, ERROR_ACCESS_DENIED}, false, ERROR_ACCESS_DENIED},
+  };
+  for (const ReadCase& c : reads) CheckRead(c);
+
+  const WriteCase writes[] = {
+      {"all at once", FILE_TYPE_PIPE, {{128}}, true, 0, {all}},
+      // Each byte goes once: the rest after the 100 taken.
+      {"100 taken, then 28", FILE_TYPE_PIPE, {{100}, {28}}, true, 0, {all, all.substr(100)}},
+      {"100 taken, then a failure",
+       FILE_TYPE_PIPE,
+       {{100}, {0, ERROR_NO_DATA}},
+       false,
+       ERROR_NO_DATA,
+       {all, all.substr(100)}},
+      {"none taken", FILE_TYPE_PIPE, {{0}}, false, ERROR_WRITE_FAULT, {all}},
+      {"more than given", FILE_TYPE_DISK, {{129}}, false, ERROR_WRITE_FAULT, {all}},
+      // Some consoles count characters: writing again would write bytes twice.
+      {"a console that reports fewer bytes", FILE_TYPE_CHAR, {{60}}, true, 0, {all}},
+      {"failure", FILE_TYPE_DISK, {{0, ERROR_DISK_FULL}}, false, ERROR_DISK_FULL, {all}},
+  };
+  for (const WriteCase& c : writes) CheckWrite(c);
+  return Failures == 0 ? 0 : 1;
+}
