@@ -189,7 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The skip of a broken line fails too: its rest is skipped later.
         BrokenLineCase{"TwiceInOneLine", {{"abc"}, {"", 5}, {"d"}, {"", 5}, {"7\n3\n"}}, 3, 2},
         // Whole lines taken before the failure leave no line broken.
-        BrokenLineCase{"AfterWholeLines", {{"\n\n"}, {"", 5}, {"7\n"}}, 7, 2}));
+        BrokenLineCase{"AfterWholeLines", {{"\n\n"}, {"", 5}, {"7\n"}}, 7, 2},
+        // The skip at the next prompt fails before the line's end: the
+        // attempt ends there, the next skip reaches the end, and the line
+        // after it is the answer, 5, not the 3 after that.
+        BrokenLineCase{
+            "SkipFailsBeforeTheLineEnd", {{"7\r"}, {"", 5}, {"", 5}, {"\n5\n3\n"}}, 5, 3}));
 
 TEST_F(ReadSizeFailureTest, InputThatCannotBeOpenedOnceDiscardsNoLine) {
   // Like a failed read, the failed open brought no line: the line that

@@ -14,6 +14,15 @@ constexpr int MaxFailedReads = 3;
 
 bool InRange(std::int32_t size) { return size >= 1 && size <= LargestBoardSize; }
 
+// Skips what is left of a line broken by a failed read: it is no answer.
+// False when the skip failed in turn before the line's end, which the next
+// attempt then skips on to.
+bool SkipBrokenLine() {
+  if (!LineBegun(StdIn)) return true;
+  SkipLine(StdIn);
+  return !LastReadFailed(StdIn);
+}
+
 }  // namespace
 
 void ReadSize(std::int32_t& size, std::u16string_view prompt) {
@@ -27,16 +36,17 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
     FlushAfterWrite(StdOut);
     CheckIoError();
 
-    // What is left of a line broken by a failed skip is no answer.
-    if (LineBegun(StdIn)) SkipLine(StdIn);
-    size = ReadInteger(StdIn);
-    // The rest of the line is skipped, also when a read failed after some of
-    // the line had been taken: the line is broken, and its rest is no
-    // answer. Only when a read failed before anything of the line was taken
-    // has the line not come yet: skipping it then would take the user's
-    // next answer and throw it away.
-    const bool readFailed = LastReadFailed(StdIn);
-    if (!readFailed || LineBegun(StdIn)) SkipLine(StdIn);
+    bool readFailed = true;
+    if (SkipBrokenLine()) {
+      size = ReadInteger(StdIn);
+      // The rest of the line is skipped, also when a read failed after some
+      // of the line had been taken: the line is broken, and its rest is no
+      // answer. Only when a read failed before anything of the line was
+      // taken has the line not come yet: skipping it then would take the
+      // user's next answer and throw it away.
+      readFailed = LastReadFailed(StdIn);
+      if (!readFailed || LineBegun(StdIn)) SkipLine(StdIn);
+    }
     const std::int32_t code = TakeIoError();
     if (code == 0 && InRange(size)) return;
 

@@ -51,6 +51,7 @@ struct BrokenLineCase {
   std::string expectedOut;
   int exitCode;
   std::string message;  // empty for a normal run
+  int failedReads = 1;  // in a row, from the second read of the input on
 };
 
 void PrintTo(const BrokenLineCase& c, std::ostream* os) { *os << c.name; }
@@ -67,7 +68,8 @@ TEST_P(BrokenLineTest, RestIsNoAnswer) {
       RunProgram({.input = c.input,
                   .laterInput = c.laterInput,
                   .in = c.in,
-                  .inject = "read:error=EIO:when=" + std::to_string(before + 2)});
+                  .inject = "read:error=EIO:when=" + std::to_string(before + 2) + ".." +
+                            std::to_string(before + 1 + c.failedReads)});
   EXPECT_EQ(result.out, c.expectedOut);
   EXPECT_EQ(result.exitCode, c.exitCode);
   if (c.message.empty()) {
@@ -92,7 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenLineCase{
             "PipeCutAfterAWord", Input::Pipe, "abc", {" 7\n3\n\n"}, Prompts(2) + Print(3), 0, ""},
         BrokenLineCase{
-            "PipeCutAfterANumber", Input::Pipe, "5", {" 7\n3\n\n"}, Prompts(2) + Print(3), 0, ""}),
+            "PipeCutAfterANumber", Input::Pipe, "5", {" 7\n3\n\n"}, Prompts(2) + Print(3), 0, ""},
+        // Enter pressed after a CR, and the skip at the next prompt fails
+        // too: the LF ends the broken line, and the 5 after it is the answer.
+        BrokenLineCase{"PipeCutAfterACarriageReturnTwice",
+                       Input::Pipe,
+                       "7\r",
+                       {"\n5\n3\n\n"},
+                       Prompts(3) + Print(5),
+                       0,
+                       "",
+                       2}),
     [](const testing::TestParamInfo<BrokenLineCase>& info) { return info.param.name; });
 
 TEST(Hostile, InputThatCannotBeOpenedOnceLosesNoLine) {
