@@ -60,7 +60,11 @@ TEST_F(ReportTest, NamesTheFileWithoutItsDirectory) {
   for (const auto& [path, name] :
        std::vector<std::pair<std::string, std::string>>{{"/usr/local/bin/matice", "matice"},
                                                         {"matice", "matice"},
-                                                        {"/a/b.c/my prog", "my prog"}}) {
+                                                        {"/a/b.c/my prog", "my prog"},
+                                                        // Control characters, which would
+                                                        // split the line or reach a terminal.
+                                                        {"/tmp/a\x1b[2Jb\nc", "a?[2Jb?c"},
+                                                        {"/tmp/\x01\x1f \x7f~", "?? ?~"}}) {
     fake::Reset();
     Fake.modulePath = path;
     EXPECT_EQ(Reported(EInOutError(2, nullptr)), "Exception EInOutError in module " + name +

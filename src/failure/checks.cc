@@ -47,6 +47,16 @@ Place PlaceOf(const void* position) {
           address - module.loadAddress};
 }
 
+// The file name with each control character written as '?': a name may
+// hold any byte, and a line end or an escape in it must neither split the
+// report's first line nor reach a terminal raw.
+void PutFileName(TextOut& out, std::u16string_view name) {
+  for (const char16_t unit : name) {
+    const bool control = unit < 0x20 || unit == 0x7F;
+    Put(out, control ? std::u16string_view(u"?") : std::u16string_view(&unit, 1));
+  }
+}
+
 // "Exception <class> in module <file> at <offset>." and the message with a
 // closing period, each line ending in CR LF.
 void PutReport(TextOut& out, const Exception& exception) {
@@ -55,7 +65,7 @@ void PutReport(TextOut& out, const Exception& exception) {
   Put(out, u"Exception ");
   Put(out, exception.ClassName());
   Put(out, u" in module ");
-  Put(out, place.fileName);
+  PutFileName(out, place.fileName);
   Put(out, u" at ");
   PutHex(out, place.offset, 8);
   Put(out, u".\r\n");

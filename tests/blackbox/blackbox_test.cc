@@ -496,6 +496,19 @@ TEST(Failure, ReportIsInTheOemCodePage) {
   EXPECT_EQ(result.exitCode, 1);
 }
 
+TEST(Failure, ControlCharactersOfTheFileNameReachNoTerminal) {
+  if (UnderWine()) GTEST_SKIP() << "Windows file names hold no control characters";
+  // A line end would split the report's first line, and an escape would
+  // reach a terminal as a command: each is shown as '?'.
+  const std::string copy = CopyOfProgram("ma\x1b[31mtice\nnew");
+  const RunResult result = RunProgram({.program = copy});
+  RemoveCopy(copy);
+  EXPECT_EQ(result.err.substr(0, result.err.find(" at ")),
+            "Exception EInOutError in module ma?[31mtice?new");
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3);
+  EXPECT_EQ(result.exitCode, 1);
+}
+
 TEST(Failure, MemoryOutBeforeTheRunIsRunError203) {
   const std::string& program = OutOfMemoryAtStartPath();
   if (program.empty()) GTEST_SKIP() << "no out_of_memory_at_start program was built for this run";
