@@ -40,12 +40,40 @@
 
 namespace {
 
-// Says which rule a run broke, on the real standard error, and stops.
+// What a broken rule shows besides its name: the model's view of the run.
+std::string Account();
+
+// Says which rule a run broke, and what the run did, on the real standard
+// error, and stops.
 void Check(bool holds, std::string_view rule) {
   if (holds) return;
-  const std::string text = "broken rule: " + std::string(rule) + "\n";
+  const std::string text = "broken rule: " + std::string(rule) + "\n" + Account();
   syscall(SYS_write, 2, text.data(), text.size());
   __builtin_trap();
+}
+
+// Bytes as a C string literal would show them.
+std::string Shown(std::string_view bytes) {
+  std::string shown = "\"";
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '\r') {
+      shown += "\\r";
+    } else if (byte == '"' || byte == '\\') {
+      shown += '\\';
+      shown += byte;
+    } else if (code < 0x20 || code >= 0x7F) {
+      constexpr std::string_view Digits = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += Digits[code >> 4];
+      shown += Digits[code & 0xF];
+    } else {
+      shown += byte;
+    }
+  }
+  return shown + "\"";
 }
 
 enum class InputKind { Pipe, File, Terminal, StreamSocket, DatagramSocket, PacketSocket, Closed };
@@ -82,17 +110,18 @@ struct Event {
 
 // The failures a read or a write can give: each errno the program knows, a
 // few it does not, and an interruption.
-constexpr std::array Errors{EINTR, EIO,   EAGAIN, ENOENT, EMFILE, ENFILE, EACCES, EPERM,
-                            EBADF, EISDIR, EINVAL, ENOSPC, EFBIG, EPIPE, ECONNRESET};
+constexpr std::array Errors{EINTR, EIO,    EAGAIN, ENOENT, EMFILE, ENFILE, EACCES,    EPERM,
+                            EBADF, EISDIR, EINVAL, ENOSPC, EFBIG,  EPIPE,  ECONNRESET};
 
 // How far above the size asked a read's count may lie.
 constexpr std::array<std::size_t, 6> Overs{1, 2, 127, 128, 4096, 669450};
 
 // Pieces of input that make a dialogue more likely than random bytes do.
 constexpr std::array<std::string_view, 20> Pieces{
-    "7\n",  "5\n",   "3",   "\r\n",  "\n",  " ",     "\r",   "\x1a", "abc",  "$63",
-    "0x9",  "-0x9",  "99",  "1",     "4\n", "+5",    "\t",   "9 ",   "1\r\n",
-    "00000000000000000000000000000099"};
+    "7\n", "5\n",  "3",    "\r\n",  "\n",
+    " ",   "\r",   "\x1a", "abc",   "$63",
+    "0x9", "-0x9", "99",   "1",     "4\n",
+    "+5",  "\t",   "9 ",   "1\r\n", "00000000000000000000000000000099"};
 
 struct System {
   InputKind input = InputKind::Pipe;
@@ -104,7 +133,7 @@ struct System {
   // Where they stood when a write first failed: after that, the bytes that
   // were held go out before the report, with a gap before them.
   std::size_t takenBeforeFailure = std::string::npos;
-  std::string report;         // the bytes written to standard error
+  std::string report;  // the bytes written to standard error
   std::size_t calls = 0;
   bool running = false;
 };
@@ -262,9 +291,7 @@ void Decode(const std::uint8_t* data, std::size_t size) {
           Sys.writes.push_back({WriteAnswer::TooMany, low - 16});
         }
         break;
-      case 6:
-        Sys.writes.push_back({WriteAnswer::Failure, 0, Errors[low % Errors.size()]});
-        break;
+      case 6: Sys.writes.push_back({WriteAnswer::Failure, 0, Errors[low % Errors.size()]}); break;
       default: Sys.reads.push_back({ReadAnswer::Bytes, std::string(Pieces[low % Pieces.size()])});
     }
   }
@@ -386,6 +413,23 @@ std::string_view MessageOf(std::string_view report) {
   return report.substr(0, report.find("\r\n"));
 }
 
+int ExitCode = -1;
+
+std::string Account() {
+  std::string text = "exit code " + std::to_string(ExitCode) + "\ninput, as the model sees it:\n";
+  for (const Line& line : LinesOf(Sys.events)) {
+    text += "  " + Shown(line.bytes) + (line.broken ? " broken" : "") +
+            (line.whole ? "" : " (read no further)") + "\n";
+  }
+  const std::optional<std::int32_t> answer = AnswerOf(LinesOf(Sys.events));
+  text += "answer: " + (answer ? std::to_string(*answer) : std::string("none")) + "\n";
+  text += "taken: " + Shown(Sys.taken.substr(0, 600)) + "\n";
+  if (Sys.takenBeforeFailure != std::string::npos) {
+    text += "a write failed after " + std::to_string(Sys.takenBeforeFailure) + " bytes\n";
+  }
+  return text + "report: " + Shown(Sys.report) + "\n";
+}
+
 void CheckRun(int code) {
   const std::optional<std::int32_t> answer = AnswerOf(LinesOf(Sys.events));
   const std::string board = answer ? BoardOf(*answer) : std::string();
@@ -443,8 +487,8 @@ extern "C" ssize_t recvmsg(int descriptor, struct msghdr* message, int flags) {
   message->msg_flags = 0;
   const std::size_t size = message->msg_iov[0].iov_len;
   const std::size_t full = Sys.reads.empty() ? 0 : Sys.reads.front().bytes.size();
-  const long count = AnswerRead(static_cast<char*>(message->msg_iov[0].iov_base), size,
-                                message->msg_flags);
+  const long count =
+      AnswerRead(static_cast<char*>(message->msg_iov[0].iov_base), size, message->msg_flags);
   // Asked for, a cut message's count is its whole length.
   if ((flags & MSG_TRUNC) != 0 && (message->msg_flags & MSG_TRUNC) != 0) {
     return static_cast<long>(full);
@@ -500,7 +544,7 @@ extern "C" int getsockopt(int descriptor, int level, int name, void* value, sock
   if (descriptor != 0 || !IsSocket(Sys.input)) return static_cast<int>(Fail(ENOTSOCK));
   Check(level == SOL_SOCKET && name == SO_TYPE && *length >= sizeof(int),
         "only a socket's type is asked for");
-  const int type = Sys.input == InputKind::StreamSocket    ? SOCK_STREAM
+  const int type = Sys.input == InputKind::StreamSocket     ? SOCK_STREAM
                    : Sys.input == InputKind::DatagramSocket ? SOCK_DGRAM
                                                             : SOCK_SEQPACKET;
   std::memcpy(value, &type, sizeof type);
@@ -531,6 +575,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     code = exited.code;
   }
   Sys.running = false;
+  ExitCode = code;
   CheckRun(code);
   return 0;
 }
