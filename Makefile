@@ -107,16 +107,26 @@ test-cross: configure
 	exit $$status
 
 # The program, its manual page and its licence, under /usr/local or
-# PREFIX; DESTDIR stages the whole tree under another root. Builds only what
-# it installs. make uninstall removes what the last make install installed.
+# PREFIX; DESTDIR stages the whole tree under another root. Both are taken
+# literally (packaging/install.sh refuses what CMake would not take so).
+# Builds only what it installs. make uninstall removes what the last make
+# install wrote, where it wrote it, and keeps any file that has changed
+# since; INSTALLED_LIST is the list between the two.
 PREFIX ?=
+INSTALLED_LIST ?= $(BUILD_DIR)/installed-files.txt
+# Make would put them in every command's environment, expanding them first.
+unexport PREFIX DESTDIR
+# A variable's value as one shell word: `literal` takes it as it was given,
+# expanding nothing in it; `quoted`, the text given.
+literal = '$(subst ','\'',$(value $(1)))'
+quoted = '$(subst ','\'',$(1))'
 install: configure
 	$(BUILD) --target matice_installed
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
-	@cp $(BUILD_DIR)/install_manifest.txt $(BUILD_DIR)/installed-files.txt
+	packaging/install.sh $(call quoted,$(BUILD_DIR)) $(call quoted,$(INSTALLED_LIST)) \
+	  $(call literal,PREFIX) $(call literal,DESTDIR)
 
 uninstall:
-	packaging/uninstall.sh $(BUILD_DIR)/installed-files.txt
+	packaging/uninstall.sh $(call quoted,$(INSTALLED_LIST))
 
 # A .deb of the Linux program and a .zip of each Windows program, gathered in
 # $(BUILD_DIR)/dist with their SHA256SUMS. Builds only what they hold.

@@ -7,8 +7,8 @@ build=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-cp "$build/install_manifest.txt" "$scratch/installed-files.txt"
+top=$(dirname "$0")/../..
+"$top/packaging/install.sh" "$build" "$scratch/installed-files.txt" "$scratch/prefix" "" >/dev/null
 # Under a prefix: the program, its manual page and its licence, with the
 # terms of the run-times it carries; Debian's own files are the .deb's.
 installed=$(cd "$scratch/prefix" && find . -type f | sort | tr '\n' ' ')
@@ -20,7 +20,7 @@ test "$out" = " Z a d e j r o z m e r m a t i c e : T i s k m a t i c e \r \n * 
   { echo "installed program printed: $out"; exit 1; }
 
 # make uninstall removes every file it installed, and the folder of its own.
-"$(dirname "$0")/../../packaging/uninstall.sh" "$scratch/installed-files.txt" >/dev/null
+"$top/packaging/uninstall.sh" "$scratch/installed-files.txt" >/dev/null
 left=$(cd "$scratch/prefix" && find . -type f -o -type d -name matice)
 [ -z "$left" ] || { echo "left after uninstall: $left"; exit 1; }
 
