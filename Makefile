@@ -27,15 +27,23 @@ CTEST = tests/run-ctest.sh
 
 all: build
 
-# Configures once, and again when the flags change; after that the build
-# configures itself again whenever a CMake file changes.
-CONFIGURE_WORDS = -DCMAKE_BUILD_TYPE=Release $(CROSS_FLAGS) $(CMAKE_FLAGS)
+# The builds here are the project's own: the static program as it ships,
+# the Windows programs where MinGW-w64 is installed, and the package tests.
+# (A plain cmake configure gives a program linked to the shared C library,
+# and its tests, as a distribution builds it.)
+SHIPPED_FLAGS = -DMATICE_STATIC=ON -DMATICE_WINDOWS=ON -DMATICE_PACKAGE_TESTS=ON
+CONFIGURE_WORDS = -DCMAKE_BUILD_TYPE=Release $(SHIPPED_FLAGS) $(CROSS_FLAGS) $(CMAKE_FLAGS)
+# Configuring again when one of the MinGW-w64 compilers has come or gone
+# brings the Windows programs in or leaves them out.
+MINGW_FOUND = $(shell command -v x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ 2>/dev/null)
+# Configures once, and again when the flags or the compilers found change;
+# after that the build configures itself again whenever a CMake file changes.
 configure:
 	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ] || \
-	    [ "$$(cat $(BUILD_DIR)/configured-with 2>/dev/null)" != "$(CONFIGURE_WORDS)" ]; then \
+	    [ "$$(cat $(BUILD_DIR)/configured-with 2>/dev/null)" != "$(CONFIGURE_WORDS) $(MINGW_FOUND)" ]; then \
 	  echo "cmake -S . -B $(BUILD_DIR) $(CONFIGURE_WORDS)"; \
 	  cmake -S . -B $(BUILD_DIR) $(CONFIGURE_WORDS) && \
-	  echo "$(CONFIGURE_WORDS)" >$(BUILD_DIR)/configured-with; \
+	  echo "$(CONFIGURE_WORDS) $(MINGW_FOUND)" >$(BUILD_DIR)/configured-with; \
 	fi
 
 build: configure
@@ -53,7 +61,7 @@ HOST_TEST_TARGETS = matice out_of_memory_at_start matice_unit_tests matice_memor
   matice_platform_tests matice_blackbox_tests
 check: configure
 	$(BUILD) --target $(HOST_TEST_TARGETS)
-	$(CTEST) $(BUILD_DIR) --parallel $(JOBS) -E '^(windows|install)'
+	$(CTEST) $(BUILD_DIR) --parallel $(JOBS) -E '^(windows|install|release\.debian)'
 
 # Every test, in three stages: the release build (with the Windows programs
 # under Wine), the unit and black-box tests again with AddressSanitizer and
@@ -136,11 +144,18 @@ package: configure
 	@# cpack's note that the .deb names no dependencies is left out.
 	cd $(BUILD_DIR) && cpack >cpack.log 2>&1; status=$$?; \
 	  grep -v 'CPACK_DEBIAN_PACKAGE_DEPENDS not set' cpack.log; exit $$status
-	@for arch in x86_64 i686; do \
-	  if [ -d $(BUILD_DIR)/windows-$$arch ]; then (cd $(BUILD_DIR)/windows-$$arch && cpack); fi; done
 	rm -rf $(BUILD_DIR)/dist && mkdir -p $(BUILD_DIR)/dist
-	@for file in $(BUILD_DIR)/matice_*.deb $(BUILD_DIR)/windows-*/matice-*.zip; do \
-	  if [ -f "$$file" ]; then cp "$$file" $(BUILD_DIR)/dist/; fi; done
+	cp $(BUILD_DIR)/matice_*.deb $(BUILD_DIR)/dist/
+	@# Each zip, or why it was left out.
+	@for arch in x86_64 i686; do \
+	  compiler=$$arch-w64-mingw32-g++; \
+	  if [ -n "$(ARCH)" ]; then \
+	    echo "left out: the $$arch Windows zip (a build for $(ARCH) makes the .deb alone)"; \
+	  elif ! command -v $$compiler >/dev/null; then \
+	    echo "left out: the $$arch Windows zip (no $$compiler: install g++-mingw-w64-$$(echo $$arch | tr _ -) and run make package again)"; \
+	  else \
+	    (cd $(BUILD_DIR)/windows-$$arch && cpack) && cp $(BUILD_DIR)/windows-$$arch/matice-*.zip $(BUILD_DIR)/dist/ || exit 1; \
+	  fi; done
 	cd $(BUILD_DIR)/dist && sha256sum matice* > SHA256SUMS && cat SHA256SUMS
 
 # Two builds of the last commit, from git archive tarballs at different paths
@@ -169,7 +184,8 @@ lint: configure
 
 # Whole-process timings against the reference, their instruction counts,
 # then the print path alone.
-bench: build
+bench: configure
+	$(BUILD) --target matice_benchmarks
 	./$(BUILD_DIR)/bench/matice_bench ./$(BUILD_DIR)/matice ./$(BUILD_DIR)/bench/matice_reference 500
 	bench/instruction-ratios.sh ./$(BUILD_DIR)/matice ./$(BUILD_DIR)/bench/matice_reference
 	@if [ -x ./$(BUILD_DIR)/bench/print_benchmark ]; then \

@@ -1,16 +1,23 @@
-# Hardening of the programs this project ships, as a distribution would ask
-# for it. Compile options apply to every target of the build; the link
-# options, to each program through matice_link_program().
+# Hardening of the programs this project builds. Compile options apply to
+# every target of the build; the link options, to each program through
+# matice_link_program().
 #
+# MATICE_HARDENING (on by default) adds the project's flags to the caller's:
 # Linux: position-independent, stack protector, checked string and memory
-# functions, stack-clash protection, control-flow protection (x86) or branch
-# protection (arm64), full RELRO with immediate binding and a non-executable
-# stack. Each is used where the compiler and the target take it; configuring
-# says which were left out and why. The program is a static PIE where the C
-# library supports one, and a static program otherwise: see "Why a static
-# program" in README.md.
+# functions (_FORTIFY_SOURCE=3 where the caller set no level and the build
+# optimises), stack-clash protection, control-flow protection (x86) or
+# branch protection (arm64), full RELRO with immediate binding and a
+# non-executable stack. Each is used where the compiler and the target take
+# it; configuring says which were left out and why. Off, the caller's flags
+# are left as they are, and nothing is added.
 # Windows: the stack protector (MinGW-w64 links its support statically); DEP
 # and ASLR with relocations, which the MinGW-w64 linker gives by default.
+#
+# The Linux program is a PIE linked to the shared C library, as
+# distributions build programs; with MATICE_STATIC, the static program the
+# project ships: a static PIE where the C library supports one, a static
+# program otherwise (see "Why a static program" in README.md). A Windows
+# program always carries its C++ run-time.
 #
 # The sanitizer and fuzz builds, which are for finding faults, take none of it.
 
@@ -18,7 +25,7 @@ include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 
 set(MATICE_HARDENED OFF)
-if(NOT MATICE_SANITIZE AND NOT MATICE_FUZZ)
+if(MATICE_HARDENING AND NOT MATICE_SANITIZE AND NOT MATICE_FUZZ)
   set(MATICE_HARDENED ON)
 endif()
 
@@ -44,6 +51,26 @@ function(matice_hardening_flag flag why_needed)
   endif()
 endfunction()
 
+# Checked functions need the optimiser, and a level the caller set is the
+# caller's: the level is added only where the build optimises and the
+# caller's flags name none.
+function(matice_fortify)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
+  string(REGEX MATCHALL "(^| )-O[^ ]*" levels "${flags}")
+  list(POP_BACK levels level)
+  if(flags MATCHES "_FORTIFY_SOURCE")
+    set(matice_left_out ${matice_left_out}
+        "-D_FORTIFY_SOURCE=3 (checked functions): the caller's flags set a level" PARENT_SCOPE)
+  elseif(NOT level OR level MATCHES "-O0$")
+    set(matice_left_out ${matice_left_out}
+        "-D_FORTIFY_SOURCE=3 (checked functions): the build does not optimise" PARENT_SCOPE)
+  else()
+    add_compile_definitions(_FORTIFY_SOURCE=3)
+    set(MATICE_HARDENING_FLAGS ${MATICE_HARDENING_FLAGS} -D_FORTIFY_SOURCE=3 PARENT_SCOPE)
+  endif()
+endfunction()
+
 if(MATICE_HARDENED)
   add_compile_options(-fstack-protector-strong)
   set(MATICE_HARDENING_FLAGS -fstack-protector-strong)
@@ -55,18 +82,22 @@ if(MATICE_HARDENED)
     elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
       matice_hardening_flag(-mbranch-protection=standard "branch protection, arm64 only")
     endif()
-    # Checked functions need the optimiser; a build without it gets none.
-    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE$<SEMICOLON>-D_FORTIFY_SOURCE=3>)
-    list(APPEND MATICE_HARDENING_FLAGS -D_FORTIFY_SOURCE=3)
-    # A static PIE needs the C library's rcrt1.o, which Debian ships for
-    # some architectures only.
-    set(CMAKE_REQUIRED_QUIET ON)
-    set(CMAKE_REQUIRED_FLAGS -fPIE)
-    check_linker_flag(CXX -static-pie MATICE_STATIC_PIE)
-    unset(CMAKE_REQUIRED_FLAGS)
-    if(NOT MATICE_STATIC_PIE)
-      list(APPEND matice_left_out "-static-pie (a program loaded at a random address): the C \
+    matice_fortify()
+    if(MATICE_STATIC)
+      # A static PIE needs the C library's rcrt1.o, which Debian ships for
+      # some architectures only.
+      set(CMAKE_REQUIRED_QUIET ON)
+      set(CMAKE_REQUIRED_FLAGS -fPIE)
+      check_linker_flag(CXX -static-pie MATICE_STATIC_PIE)
+      unset(CMAKE_REQUIRED_FLAGS)
+      if(NOT MATICE_STATIC_PIE)
+        list(APPEND matice_left_out "-static-pie (a program loaded at a random address): the C \
 library for ${CMAKE_SYSTEM_PROCESSOR} has no rcrt1.o, so the program is static, not PIE")
+      endif()
+    else()
+      # A PIE linked with -pie, as CMake links position-independent programs.
+      include(CheckPIESupported)
+      check_pie_supported(LANGUAGES CXX)
     endif()
   endif()
   if(matice_left_out)
@@ -78,9 +109,10 @@ library for ${CMAKE_SYSTEM_PROCESSOR} has no rcrt1.o, so the program is static, 
   file(WRITE ${CMAKE_BINARY_DIR}/hardening-flags.txt "${text}\n")
 endif()
 
-# Links a program as this project ships it: statically (no shared C or C++
-# runtime to find), hardened as above. The sanitizer and fuzz builds link the
-# shared run-times their instrumentation needs.
+# Links a program: on Windows with its C++ run-time; on Linux statically
+# with MATICE_STATIC, otherwise to the shared C library; hardened as above.
+# The sanitizer and fuzz builds link the shared run-times their
+# instrumentation needs.
 function(matice_link_program target)
   if(WIN32)
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
@@ -90,10 +122,17 @@ function(matice_link_program target)
       # Links the stack protector's support (libssp).
       target_link_options(${target} PRIVATE -fstack-protector-strong)
     endif()
-  elseif(MATICE_HARDENED AND MATICE_STATIC_PIE)
-    target_link_options(${target} PRIVATE -static-pie -Wl,-z,relro,-z,now,-z,noexecstack)
-  elseif(MATICE_HARDENED)
+    return()
+  endif()
+  set(sections -Wl,-z,relro,-z,now,-z,noexecstack)
+  if(MATICE_STATIC AND MATICE_HARDENED AND MATICE_STATIC_PIE)
+    target_link_options(${target} PRIVATE -static-pie ${sections})
+  elseif(MATICE_STATIC AND MATICE_HARDENED)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_link_options(${target} PRIVATE -static -Wl,-z,relro,-z,now,-z,noexecstack)
+    target_link_options(${target} PRIVATE -static ${sections})
+  elseif(MATICE_STATIC AND NOT MATICE_SANITIZE AND NOT MATICE_FUZZ)
+    target_link_options(${target} PRIVATE -static)
+  elseif(MATICE_HARDENED)
+    target_link_options(${target} PRIVATE ${sections})
   endif()
 endfunction()

@@ -1,9 +1,10 @@
-# Installing and packaging. On Linux: make install puts the program, its
-# manual page and its licence (with the terms of the run-times linked in)
-# under the prefix; the .deb holds the program and the manual page with
-# Debian's documentation files (copyright, changelog), compressed as Debian
-# asks, and a Built-Using field. On Windows: matice.exe with LICENSE.txt and
-# README.txt (CR LF line ends), and a .zip.
+# Installing and packaging. On Linux: installing puts the program and its
+# manual page under the prefix, and with MATICE_INSTALL_LICENCE its licence
+# (a static program's with the terms of the run-times linked in); the .deb,
+# which make package builds from the static program, holds the program and
+# the manual page with Debian's documentation files (copyright, changelog),
+# compressed as Debian asks, and a Built-Using field. On Windows: matice.exe
+# with LICENSE.txt and README.txt (CR LF line ends), and a .zip.
 #
 # Packages are reproducible: every time stamp in them is SOURCE_DATE_EPOCH,
 # which is the date of the last entry of packaging/changelog unless the
@@ -67,12 +68,21 @@ else()
     DEPENDS ${compressed}/matice.1.gz ${compressed}/changelog.gz)
   install(FILES ${compressed}/matice.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT program)
-  install(FILES LICENSE ${CMAKE_CURRENT_BINARY_DIR}/runtime-licences.txt
-          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+  # A distribution's package gives the licence its own way, and a program
+  # linked to the shared run-times carries none of their code.
+  if(MATICE_INSTALL_LICENCE)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+    if(MATICE_STATIC)
+      install(FILES ${CMAKE_CURRENT_BINARY_DIR}/runtime-licences.txt
+              DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+    endif()
+  endif()
   install(FILES ${compressed}/changelog.gz ${CMAKE_CURRENT_BINARY_DIR}/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
   # What lintian says of a static program depends on whether it is a PIE.
-  if(MATICE_STATIC_PIE)
+  if(NOT MATICE_STATIC)
+    # A program linked to the shared C library needs no word to lintian.
+  elseif(MATICE_STATIC_PIE)
     set(MATICE_STATIC_OVERRIDE "# A static PIE is an ELF file of type DYN with no interpreter and no \
 needed\n# libraries, which lintian takes for a shared library that lacks them.\n\
 matice: shared-library-lacks-prerequisites [usr/bin/matice]")
@@ -81,18 +91,24 @@ matice: shared-library-lacks-prerequisites [usr/bin/matice]")
 program\n# is a static executable, not position-independent.\n\
 matice: statically-linked-binary [usr/bin/matice]")
   endif()
-  configure_file(packaging/lintian-overrides.in lintian-overrides @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME matice COMPONENT debian EXCLUDE_FROM_ALL)
+  if(MATICE_STATIC)
+    configure_file(packaging/lintian-overrides.in lintian-overrides @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+            RENAME matice COMPONENT debian EXCLUDE_FROM_ALL)
+  endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_INSTALL_CMAKE_PROJECTS
       "${CMAKE_BINARY_DIR};matice;program;/" "${CMAKE_BINARY_DIR};matice;debian;/")
-  # The program carries the C library and the C++ run-time, linked in
-  # statically: Built-Using names the source packages they came from.
-  include(cmake/built-using.cmake)
-  matice_built_using(MATICE_BUILT_USING)
-  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb-built-using.cmake)
+  if(MATICE_STATIC)
+    # The program carries the C library and the C++ run-time, linked in
+    # statically: Built-Using names the source packages they came from.
+    include(cmake/built-using.cmake)
+    matice_built_using(MATICE_BUILT_USING)
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb-built-using.cmake)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
 endif()
 
 # What make install installs, and what make package ships.
@@ -121,7 +137,9 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+if(NOT DEFINED CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+endif()
 # A cross build's package is labelled with the architecture it was built for;
 # a native one's, by dpkg, with this machine's.
 if(MATICE_ARCH)

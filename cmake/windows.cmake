@@ -35,15 +35,21 @@ function(add_windows_build arch compiler)
       -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-${arch}.cmake
       -DCMAKE_BUILD_TYPE=Release
       -DMATICE_WERROR=${MATICE_WERROR}
+      # Flags the caller set for this machine's compiler (CFLAGS, CXXFLAGS,
+      # LDFLAGS) are not MinGW-w64's: its build starts from none.
+      -DCMAKE_C_FLAGS=
+      -DCMAKE_CXX_FLAGS=
+      -DCMAKE_EXE_LINKER_FLAGS=
+      -DCMAKE_RC_FLAGS=
       # The programs the tests under Wine run, only when they are on.
-      -DMATICE_TESTS=${MATICE_TESTS}
+      -DBUILD_TESTING=${BUILD_TESTING}
     BUILD_COMMAND ${windows_build} matice
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${dir}/matice.exe)
   # The programs of the tests under Wine, built only for them: the target
   # matice_windows_<arch>-test-programs.
-  if(MATICE_TESTS)
+  if(BUILD_TESTING)
     ExternalProject_Add_Step(matice_windows_${arch} test-programs
       COMMAND ${windows_build} matice_test_programs
       WORKING_DIRECTORY ${dir}

@@ -255,6 +255,10 @@ TEST_P(SmallStackTest, EndsAsWithAnyStack) {
   if (ProgramIsSanitized() && c.stackKiB < 32) {
     GTEST_SKIP() << "the sanitizers' run-time needs more stack than the program's own least";
   }
+  if (StartedByTheLoader(ProgramPath()) && c.stackKiB < 32) {
+    GTEST_SKIP() << "the dynamic loader needs more stack than the static program's least "
+                    "(16 KiB failed about one run in five here)";
+  }
   const RunResult result =
       RunProgram({.input = c.input, .out = c.out, .stackLimit = c.stackKiB * 1024});
   EXPECT_EQ(result.signal, 0);
@@ -273,8 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SmallStackCase{"3\n", Output::Pipe, Prompt + Print(3), ""},
                     SmallStackCase{"", Output::Pipe, Prompt, "Read beyond end of file\\."},
                     SmallStackCase{"3\n", Output::DevFull, "", "I/O error 112\\."},
-                    // The least in which a normal run always fits here (its
-                    // start-up needs most of it): a failure must fit too.
+                    // The least in which a normal run of the static program
+                    // always fits here (its start-up needs most of it): a
+                    // failure must fit too.
                     SmallStackCase{"3\n", Output::Pipe, Prompt + Print(3), "", 16},
                     SmallStackCase{"", Output::Pipe, Prompt, "Read beyond end of file\\.", 16},
                     SmallStackCase{"3\n", Output::DevFull, "", "I/O error 112\\.", 16}));

@@ -331,6 +331,33 @@ std::string ProgramFileName() {
   return path.substr(path.find_last_of('/') + 1);
 }
 
+bool StartedByTheLoader(const std::string& executable) {
+  const std::string bytes = ReadFile(executable);
+  const auto number = [&bytes](std::size_t at, std::size_t size) {
+    std::uint64_t value = 0;
+    if (at + size > bytes.size()) return value;
+    const bool little = bytes[5] == 1;  // EI_DATA: ELFDATA2LSB
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[at + (little ? size - 1 - i : i)]);
+      value = value << 8 | byte;
+    }
+    return value;
+  };
+  if (bytes.size() < 64 || bytes.compare(0, 4, "\x7f"
+                                              "ELF") != 0) {
+    return false;
+  }
+  const bool wide = bytes[4] == 2;  // EI_CLASS: ELFCLASS64
+  const std::uint64_t table = wide ? number(32, 8) : number(28, 4);
+  const std::uint64_t entrySize = number(wide ? 54 : 42, 2);
+  const std::uint64_t entries = number(wide ? 56 : 44, 2);
+  constexpr std::uint64_t Interpreter = 3;  // PT_INTERP
+  for (std::uint64_t entry = 0; entry < entries; ++entry) {
+    if (number(table + entry * entrySize, 4) == Interpreter) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // The words that start the program: a wrapper, strace, the launcher, the

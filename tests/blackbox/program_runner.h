@@ -114,6 +114,10 @@ std::string WhyCallsCannotBeTraced();
 // The name of the program's executable file, as its reports show it.
 std::string ProgramFileName();
 
+// Whether an executable is an ELF program that the dynamic loader starts
+// (it names an interpreter), as a program linked to the shared C library is.
+bool StartedByTheLoader(const std::string& executable);
+
 }  // namespace blackbox
 
 #endif

@@ -24,7 +24,8 @@ for arch in "$@"; do
   if $unit; then targets="$targets matice_unit_tests matice_memory_tests matice_platform_tests"; fi
   # shellcheck disable=SC2086: the flags and targets are words
   if ! cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/linux-cross.cmake" \
-         -DMATICE_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release ${CMAKE_FLAGS:-} >"$dir.log" 2>&1 ||
+         -DMATICE_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release -DMATICE_STATIC=ON ${CMAKE_FLAGS:-} \
+         >"$dir.log" 2>&1 ||
      ! cmake --build "$dir" --parallel "${JOBS:-2}" --target $targets >>"$dir.log" 2>&1; then
     echo "$arch: FAILED to build (see $dir.log)"
     status=1

@@ -15,10 +15,10 @@ unset SOURCE_DATE_EPOCH
 build() {
   mkdir -p "$1"
   git -C "$top" archive HEAD | tar -x -C "$1"
-  (cd "$1" && make package BUILD_DIR=build CMAKE_FLAGS=-DMATICE_TESTS=OFF >"$1.log" 2>&1) ||
+  (cd "$1" && make package BUILD_DIR=build CMAKE_FLAGS=-DBUILD_TESTING=OFF >"$1.log" 2>&1) ||
     { tail -n 30 "$1.log"; echo "FAIL: the build in $1"; exit 1; }
   for arch in $archs; do
-    (cd "$1" && make package ARCH="$arch" CMAKE_FLAGS=-DMATICE_TESTS=OFF >>"$1.log" 2>&1) ||
+    (cd "$1" && make package ARCH="$arch" CMAKE_FLAGS=-DBUILD_TESTING=OFF >>"$1.log" 2>&1) ||
       { tail -n 30 "$1.log"; echo "FAIL: the $arch build in $1"; exit 1; }
   done
 }

@@ -1,0 +1,149 @@
+#!/bin/sh
+# Packages the source as a Debian maintainer would, with a debian/ folder
+# of the fewest lines (its rules: dh with the cmake build system, nothing
+# else), as a user who is not root: the build and its tests must pass, and
+# the result must satisfy lintian (-EvIL +pedantic: no error or warning),
+# blhc (every compile and link with the distribution's flags) and
+# hardening-check. A second build, with DEB_BUILD_OPTIONS=nocheck, must
+# compile no test or benchmark program. Works in a scratch copy of the
+# files git tracks, as they are in the working tree; writes nothing else.
+#   check-debian-build.sh SOURCE-DIR
+set -u
+source=$(cd "$1" && pwd)
+skip() {
+  echo "SKIPPED: the Debian package build: $*"
+  exit 0
+}
+for tool in dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc \
+            hardening-check:devscripts fakeroot:fakeroot git:git; do
+  command -v "${tool%%:*}" >/dev/null || skip "${tool%%:*} is missing (package ${tool#*:})"
+done
+[ -e "$source/.git" ] || skip "$source is no git checkout, whose files make the source package"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch"
+tree=$scratch/matice-1.0.0
+mkdir "$tree"
+(cd "$source" && git ls-files -z | xargs -0 tar -c -f - --no-recursion) | tar -x -C "$tree" ||
+  { echo "FAIL: the source could not be copied"; exit 1; }
+
+mkdir -p "$tree/debian/source"
+echo '3.0 (native)' >"$tree/debian/source/format"
+cp "$source/packaging/changelog" "$tree/debian/changelog"
+cat >"$tree/debian/control" <<'EOF'
+Source: matice
+Section: utils
+Priority: optional
+Maintainer: the matice developers <maintainers@users.noreply.example>
+Build-Depends: debhelper-compat (= 13), cmake (>= 3.25), g++,
+ libgtest-dev <!nocheck>, libgmock-dev <!nocheck>, strace <!nocheck>, python3 <!nocheck>
+Standards-Version: 4.6.2
+Rules-Requires-Root: no
+
+Package: matice
+Architecture: any
+Depends: ${shlibs:Depends}, ${misc:Depends}
+Description: prints a chequered board of asterisks of a chosen size
+ matice asks for the size of a square board on standard input, takes an
+ odd whole number from 1 to 99, and prints a chequered board of asterisks
+ of that size under a title line, then waits for one more line.
+EOF
+cat >"$tree/debian/copyright" <<'EOF'
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: matice
+
+Files: *
+Copyright: 2026 the matice developers
+License: Expat
+EOF
+{
+  echo
+  echo "License: Expat"
+  tail -n +5 "$source/LICENSE" | sed 's/^$/./; s/^/ /'
+} >>"$tree/debian/copyright"
+cat >"$tree/debian/rules" <<'EOF'
+#!/usr/bin/make -f
+
+%:
+	dh $@ --buildsystem=cmake
+EOF
+chmod +x "$tree/debian/rules"
+
+if ! (cd "$tree" && dpkg-checkbuilddeps) >"$scratch/builddeps.log" 2>&1; then
+  skip "$(cat "$scratch/builddeps.log")"
+fi
+
+# As a user who is not root: the one running this, or nobody.
+as_user() {
+  if [ "$(id -u)" = 0 ]; then
+    chown -R nobody "$scratch"
+    runuser -u nobody -- env HOME="$scratch" "$@"
+  else
+    env HOME="$scratch" "$@"
+  fi
+}
+build() { # LOG [DEB_BUILD_OPTIONS]
+  (cd "$tree" && as_user env DEB_BUILD_OPTIONS="parallel=${JOBS:-2} ${2:-}" \
+     dpkg-buildpackage -us -uc -b) >"$scratch/$1" 2>&1
+}
+status=0
+fail() {
+  echo "FAIL: $*"
+  status=1
+}
+
+started=$(date +%s)
+if ! build build.log; then
+  tail -n 60 "$scratch/build.log"
+  echo "FAIL: dpkg-buildpackage failed"
+  exit 1
+fi
+echo "ok: built and tested in $(($(date +%s) - started)) s, as $(as_user id -un)"
+grep -E '[0-9]+% tests passed' "$scratch/build.log" | tail -1
+
+deb=$(ls "$scratch"/matice_*.deb)
+lintian -EvIL +pedantic "$deb" >"$scratch/lintian.log" 2>&1
+if grep -E '^[EW]: ' "$scratch/lintian.log"; then
+  fail "lintian found errors or warnings"
+else
+  echo "ok: lintian -EvIL +pedantic: no error or warning"
+fi
+grep -E '^[IPX]: ' "$scratch/lintian.log"
+
+if blhc "$scratch/build.log" >"$scratch/blhc.log" 2>&1; then
+  echo "ok: blhc: every compile and link with the distribution's flags"
+else
+  cat "$scratch/blhc.log"
+  fail "blhc"
+fi
+
+# Control-flow protection: Debian 12's start files carry no IBT or SHSTK
+# property, so no program built there has it. Fortified functions: the
+# compiler proves every call of one in this program safe (a read of at most
+# 128 bytes into 128, and the like), so none of the checked variants is
+# left, and hardening-check takes that for their absence, a false alarm its
+# manual names. That the build fortifies is blhc's check above: every
+# compile carries the distribution's -D_FORTIFY_SOURCE with optimisation.
+dpkg-deb -x "$deb" "$scratch/installed"
+if hardening-check --nocfprotection --nofortify "$scratch/installed/usr/bin/matice" \
+     >"$scratch/hardening.log" 2>&1; then
+  echo "ok: hardening-check --nocfprotection --nofortify"
+else
+  fail "hardening-check --nocfprotection --nofortify"
+fi
+cat "$scratch/hardening.log"
+
+# Asked not to run the tests, the build compiles none of them either.
+started=$(date +%s)
+if ! build nocheck.log nocheck; then
+  tail -n 40 "$scratch/nocheck.log"
+  fail "dpkg-buildpackage with nocheck failed"
+elif ! grep -qE -- ' -c [^ ]*/tests/' "$scratch/build.log"; then
+  fail "the first build's log shows no test compiled: the check below would see nothing"
+elif grep -E -- ' -c [^ ]*/(tests|bench)/' "$scratch/nocheck.log"; then
+  fail "with nocheck, the build compiled the tests or benchmarks above"
+else
+  echo "ok: with nocheck, built in $(($(date +%s) - started)) s and no test or benchmark compiled"
+fi
+exit $status
