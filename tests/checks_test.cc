@@ -117,8 +117,12 @@ TEST_F(ReportTest, OutOfMemoryIsOneInstanceReportedWithoutNewMemory) {
 
 TEST_F(ReportTest, CodeLeftPendingIsReportedInsteadOfOutOfMemory) {
   SetUpExceptionRoute();
+  // Held output, whose write-out before the report succeeds and leaves the
+  // pending code as it was.
+  WriteText(StdOut, u"held");
   PendingIoError = 106;  // left by the dialogue's unchecked input
   EXPECT_EQ(fake::ExitCodeOf([] { RaiseOutOfMemory(nullptr); }), 1);
+  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), "held");
   EXPECT_EQ(
       Fake.WrittenTo(fake::ErrorHandle),
       "Exception EInOutError in module matice at 00001A2B.\r\nInvalid numeric input.\r\n\r\n");

@@ -95,6 +95,35 @@ TEST_F(StdOutTest, FieldsKeepTheirBytesWhereverTheBufferFills) {
   }
 }
 
+struct FillCase {
+  std::size_t heldBefore;  // bytes held before a cell of three
+  Sizes writes;            // the write-outs within the cell's own statement
+  std::uint32_t heldAfter;
+};
+
+// A cell that the buffer's room takes with room to spare, exactly, or in
+// part: a buffer it fills goes out within the cell's statement, so that a
+// failed write-out is that statement's check's to report, not the next's.
+// Exact fills come from a board of 11 up.
+TEST_F(StdOutTest, BufferACellFillsGoesOutWithinTheCell) {
+  for (const bool fails : {false, true}) {
+    for (const FillCase& c :
+         {FillCase{124, {}, 127}, FillCase{125, {128}, 0}, FillCase{126, {128}, 1}}) {
+      fake::Reset();
+      Fake.output.kind = platform::HandleKind::Pipe;
+      WriteBytes(std::string(c.heldBefore, 'a'));
+      if (fails) {
+        Fake.output.failWritesFrom = 0;
+        Fake.output.writeError = 112;
+      }
+      WriteCharInField(StdOut, u'*', 3);
+      EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), c.writes) << c.heldBefore;
+      EXPECT_EQ(StdOut.held, c.heldAfter) << c.heldBefore;
+      EXPECT_EQ(PendingIoError, fails && !c.writes.empty() ? 112 : 0) << c.heldBefore;
+    }
+  }
+}
+
 TEST_F(StdOutTest, MissingHandleGives105AndIsTriedAgain) {
   Fake.output.present = false;
   WriteText(StdOut, u"Zadej rozmer matice: ");

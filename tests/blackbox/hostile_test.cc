@@ -181,13 +181,15 @@ TEST(Hostile, ProgramStartedThroughADescriptorIsNamedByItsFile) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
   if (UnderEmulator()) GTEST_SKIP() << "under an emulator the descriptor would be the emulator's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to tell the file";
-  // The kernel hands such a program over as /dev/fd/3: the report must not
-  // name a module "3".
+  // The kernel hands such a program over as /dev/fd/N: the report must not
+  // name a module "3", nor "10", whose second digit is a 0.
   const RunResult normal = RunProgram({});
-  const RunResult started = RunProgram({.byDescriptor = true});
-  ExpectReport(started.err, "Read beyond end of file\\.");
-  EXPECT_EQ(started.err, normal.err);
-  EXPECT_EQ(started.exitCode, 1);
+  for (const int descriptor : {3, 10, 20}) {
+    const RunResult started = RunProgram({.throughDescriptor = descriptor});
+    ExpectReport(started.err, "Read beyond end of file\\.");
+    EXPECT_EQ(started.err, normal.err) << "through descriptor " << descriptor;
+    EXPECT_EQ(started.exitCode, 1);
+  }
 }
 
 TEST(Hostile, ReportWithoutProcIsTheSame) {
@@ -211,7 +213,7 @@ TEST(Hostile, DeletedExecutableKeepsItsName) {
   const RunResult normal = RunProgram({});
   // Started by its path, and through a descriptor, where the program asks
   // /proc for its file's name (which then ends in " (deleted)").
-  for (const bool byDescriptor : {false, true}) {
+  for (const int throughDescriptor : {-1, 3}) {
     const std::string copy = CopyOfProgram(ProgramFileName());
     // Deleted once it runs, while it waits for input that has not come yet.
     const auto deleteOnceStarted = [&copy](pid_t child) {
@@ -223,12 +225,12 @@ TEST(Hostile, DeletedExecutableKeepsItsName) {
       }
       std::filesystem::remove(copy);
     };
-    const RunResult deleted =
-        RunProgram({.program = copy, .byDescriptor = byDescriptor, .onStart = deleteOnceStarted});
+    const RunResult deleted = RunProgram(
+        {.program = copy, .throughDescriptor = throughDescriptor, .onStart = deleteOnceStarted});
     const bool stillThere = std::filesystem::exists(copy);
     RemoveCopy(copy);
-    EXPECT_FALSE(stillThere) << "by descriptor: " << byDescriptor;
-    EXPECT_EQ(deleted.err, normal.err) << "by descriptor: " << byDescriptor;
+    EXPECT_FALSE(stillThere) << "through descriptor: " << throughDescriptor;
+    EXPECT_EQ(deleted.err, normal.err) << "through descriptor: " << throughDescriptor;
     EXPECT_EQ(deleted.exitCode, 1);
   }
 }

@@ -404,8 +404,13 @@ struct ProgramEnds {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  if (options.byDescriptor) {
-    const int file = OpenOrDie(argv[0], O_RDONLY | O_CLOEXEC);
+  if (options.throughDescriptor >= 0) {
+    int file = OpenOrDie(argv[0], O_RDONLY | O_CLOEXEC);
+    if (file != options.throughDescriptor) {
+      if (dup3(file, options.throughDescriptor, O_CLOEXEC) < 0) _exit(126);
+      close(file);
+      file = options.throughDescriptor;
+    }
     syscall(SYS_execveat, file, "", argv.data(), environ, AT_EMPTY_PATH);
     _exit(127);
   }

@@ -52,9 +52,9 @@ struct RunOptions {
   std::vector<std::string> wrapper;
   // Another copy of the program to run in place of the one under test.
   std::string program;
-  // Started through a descriptor of its file (execveat), as fexecve does,
-  // rather than by its path.
-  bool byDescriptor = false;
+  // Started through this descriptor of its file (execveat), as fexecve does,
+  // rather than by its path (-1).
+  int throughDescriptor = -1;
   // Called once the program has been started, before any input is written.
   std::function<void(pid_t)> onStart;
 };
