@@ -2,6 +2,7 @@
 // loops over the system's read and write, driven by scripted results.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/auxv.h>
 #include <sys/socket.h>
@@ -12,12 +13,18 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/io_error.h"
 #include "platform/platform.h"
 
 namespace {
@@ -73,6 +80,17 @@ int InputSocketType = 0;
 template <typename Function>
 Function* Next(const char* name) {
   return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+// Descriptor 0 is open while it poses as a socket, whatever the test runner
+// was given (ctest may give none).
+extern "C" int fcntl(int descriptor, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (descriptor == 0 && InputSocketType != 0 && command == F_GETFD) return 0;
+  return Next<int(int, int, ...)>("fcntl")(descriptor, command, argument);
 }
 
 extern "C" int fstat(int descriptor, struct stat* status) {
@@ -341,6 +359,100 @@ TEST_P(PrepareProcessTest, SignalsOfFailedWritesCannotEndTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(IgnoringRefused, PrepareProcessTest, testing::Bool());
+
+// The codes a report can give on Linux, each brought about here: every
+// errno a read can fail with, a write that takes nothing, a read that claims
+// too much, a cut message, and the streams' own codes.
+std::set<std::int32_t> CodesTheProgramGives() {
+  std::set<std::int32_t> codes{ReadBeyondEnd, InputNotOpened, OutputNotOpened};
+  std::array<char, 128> buffer;
+  std::uint32_t count = 0;
+  for (int error = 1; error < 134; ++error) {
+    Results = {-error};
+    if (!platform::Read(ScriptedDescriptor, buffer.data(), 128, count)) {
+      codes.insert(platform::LastError());
+    }
+  }
+  Results = {0};
+  if (!platform::Write(ScriptedDescriptor, "x", 1)) codes.insert(platform::LastError());
+  Results = {129};
+  if (!platform::Read(ScriptedDescriptor, buffer.data(), 128, count)) {
+    codes.insert(platform::LastError());
+  }
+  InputSocketType = SOCK_DGRAM;
+  platform::Handle input = -1;
+  if (platform::StandardHandle(platform::StandardStream::Input, input)) {
+    Results = {200};
+    if (!platform::Read(input, buffer.data(), 128, count)) codes.insert(platform::LastError());
+  }
+  InputSocketType = 0;
+  platform::StandardHandle(platform::StandardStream::Input, input);
+  return codes;
+}
+
+std::string TextOf(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The codes in the README's table of the codes on Linux: its rows "| N |".
+std::set<std::int32_t> CodesOfTheReadme() {
+  const std::string text = TextOf(MATICE_SOURCE_DIR "/README.md");
+  std::set<std::int32_t> codes;
+  const std::size_t table = text.find("| code | on Linux |");
+  std::istringstream lines(text.substr(table == std::string::npos ? text.size() : table));
+  std::string line;
+  std::getline(lines, line);  // the heading
+  std::getline(lines, line);  // its rule
+  std::smatch row;
+  while (std::getline(lines, line) && std::regex_search(line, row, std::regex(R"(^\| (-?\d+) \|)"))) {
+    codes.insert(std::stoi(row[1]));
+  }
+  return codes;
+}
+
+// The codes the manual page lists under DIAGNOSTICS: ".TP" then ".B N".
+std::set<std::int32_t> CodesOfTheManualPage() {
+  const std::string text = TextOf(MATICE_SOURCE_DIR "/doc/matice.1");
+  const std::size_t start = text.find(".SH DIAGNOSTICS");
+  const std::size_t end = text.find(".SH ", start + 1);
+  const std::string section = text.substr(start, end - start);
+  std::set<std::int32_t> codes;
+  const std::regex entry(R"(\.TP\n\.B (-?\d+)\n)");
+  for (auto at = std::sregex_iterator(section.begin(), section.end(), entry);
+       at != std::sregex_iterator(); ++at) {
+    codes.insert(std::stoi((*at)[1]));
+  }
+  return codes;
+}
+
+class DocumentedCodesTest : public ScriptedCallsTest {};
+
+// The code tables of the README and of the manual page are the program's:
+// a code in a table that the program never gives, or one it gives that a
+// table lacks, is a document that no longer holds.
+TEST_F(DocumentedCodesTest, AreTheOnesTheProgramGives) {
+  const std::set<std::int32_t> program = CodesTheProgramGives();
+  EXPECT_EQ(CodesOfTheReadme(), program) << "README.md, the table of the codes on Linux";
+  EXPECT_EQ(CodesOfTheManualPage(), program) << "doc/matice.1, DIAGNOSTICS";
+}
+
+// A file name's bytes become text and the report's bytes again: every byte,
+// unchanged, for there are no code pages here.
+TEST(CodePages, EveryByteComesBackAsItWas) {
+  std::array<char, 256> bytes;
+  for (std::size_t byte = 0; byte < bytes.size(); ++byte) bytes[byte] = static_cast<char>(byte);
+  std::array<char16_t, 256> text;
+  ASSERT_EQ(platform::BytesToText(platform::AnsiCodePage(), bytes, text), 256u);
+  for (std::size_t byte = 0; byte < text.size(); ++byte) EXPECT_EQ(text[byte], byte);
+  std::array<char, 4 * 256> back;
+  ASSERT_EQ(
+      platform::TextToBytes(platform::OemCodePage, std::u16string_view(text.data(), 256), back),
+      256u);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), back.begin()));
+}
 
 TEST(ModuleOfAddress, NamesThePathTheProgramWasStartedBy) {
   const std::string_view started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
