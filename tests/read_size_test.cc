@@ -133,16 +133,41 @@ TEST_F(ReadSizeFailureTest, FailedReadsMustComeInARow) {
   EXPECT_EQ(outcome.prompts, 6u);
 }
 
-TEST_F(ReadSizeFailureTest, LineAfterAFailedReadIsTheNextAnswer) {
-  // The failed read brought no line, so nothing is skipped: the next read
-  // belongs to the next attempt, and the line after it to the final wait.
-  Fake.reads = {{"", 5}, {"7\n"}, {"\n"}};
+struct NoLineCase {
+  std::string name;
+  int refusals;                        // of the input's handle
+  std::deque<fake::ReadAnswer> reads;  // the first of them may fail
+  std::vector<std::string> readsMade;  // what each read delivered
+};
+
+void PrintTo(const NoLineCase& c, std::ostream* os) { *os << c.name; }
+
+class NothingOfTheLineTest : public testing::TestWithParam<NoLineCase> {
+ protected:
+  void SetUp() override { fake::Reset(); }
+};
+
+// A failure before anything of the line was taken brought no line, so
+// nothing is skipped: the line that then arrives answers the next prompt,
+// and the line after it is the final wait's.
+TEST_P(NothingOfTheLineTest, DiscardsNoLine) {
+  const NoLineCase& c = GetParam();
+  Fake.input.refusals = c.refusals;
+  Fake.reads = c.reads;
+  Fake.reads.push_back({"7\n"});
+  Fake.reads.push_back({"\n"});
   const Outcome outcome = Dialogue();
   EXPECT_EQ(outcome.failure, u"");
   EXPECT_EQ(outcome.size, 7);
   EXPECT_EQ(outcome.prompts, 2u);
-  EXPECT_EQ(ReadsMade(), (std::vector<std::string>{"", "7\n"}));
+  EXPECT_EQ(ReadsMade(), c.readsMade);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NothingOfTheLineTest,
+    testing::Values(NoLineCase{"AfterAFailedRead", 0, {{"", 5}}, {"", "7\n"}},
+                    NoLineCase{"AfterTheInputCouldNotBeOpened", 1, {}, {"7\n"}}),
+    [](const testing::TestParamInfo<NoLineCase>& info) { return info.param.name; });
 
 struct BrokenLineCase {
   std::string name;
@@ -195,18 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
         // after it is the answer, 5, not the 3 after that.
         BrokenLineCase{
             "SkipFailsBeforeTheLineEnd", {{"7\r"}, {"", 5}, {"", 5}, {"\n5\n3\n"}}, 5, 3}));
-
-TEST_F(ReadSizeFailureTest, InputThatCannotBeOpenedOnceDiscardsNoLine) {
-  // Like a failed read, the failed open brought no line: the line that
-  // then arrives is the answer to the next prompt.
-  Fake.input.refusals = 1;
-  Fake.reads = {{"7\n"}, {"\n"}};
-  const Outcome outcome = Dialogue();
-  EXPECT_EQ(outcome.failure, u"");
-  EXPECT_EQ(outcome.size, 7);
-  EXPECT_EQ(outcome.prompts, 2u);
-  EXPECT_EQ(ReadsMade(), (std::vector<std::string>{"7\n"}));
-}
 
 TEST_F(ReadSizeFailureTest, FailedPromptEndsTheDialogueAtOnce) {
   Fake.output.present = false;

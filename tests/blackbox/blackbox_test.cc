@@ -351,14 +351,8 @@ TEST_P(FailureTest, IsReportedAndEndsWith1) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureTest,
-    testing::Values(FailureCase{"closed standard output, at the prompt",
-                                {.input = "3\n", .out = Output::Closed},
-                                "I/O error 105\\.",
-                                true},
-                    FailureCase{"full device, at the prompt",
-                                {.input = "3\n", .out = Output::DevFull},
-                                "I/O error 112\\."},
-                    FailureCase{"reader gone, lost last output",
+    // A closed output and a full device are the code table's rows.
+    testing::Values(FailureCase{"reader gone, lost last output",
                                 {.input = "1\n", .out = Output::BrokenPipe},
                                 "",
                                 false,
@@ -381,6 +375,8 @@ struct CodeCase {
   RunOptions options;
   std::string out;
   std::string message;
+  // Whether Windows (and Wine) give the same code for the same failure.
+  bool sameUnderWine = false;
 };
 
 void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
@@ -389,7 +385,9 @@ class LinuxCodeTest : public testing::TestWithParam<CodeCase> {};
 
 TEST_P(LinuxCodeTest, IsTheOneTheTableGives) {
   const CodeCase& c = GetParam();
-  if (UnderWine()) GTEST_SKIP() << "the table is the Linux program's translation of errno values";
+  if (UnderWine() && !c.sameUnderWine) {
+    GTEST_SKIP() << "the table is the Linux program's translation of errno values";
+  }
   if (!c.options.inject.empty() && !CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   RunOptions options = c.options;
   if (options.inject.starts_with("read:")) {
@@ -413,7 +411,7 @@ CodeCase FailingReads(const std::string& error, const std::string& message) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LinuxCodeTest,
     testing::Values(
-        CodeCase{"DirectoryAsInput", {.in = Input::Directory}, Prompts(3), "I/O error 1\\."},
+        CodeCase{"DirectoryAsInput", {.in = Input::Directory}, Prompts(3), "I/O error 1\\.", true},
         FailingReads("ENOENT", "File not found\\."),
         FailingReads("EMFILE", "Too many open files\\."),
         FailingReads("ENFILE", "Too many open files\\."),
@@ -429,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "I/O error 29\\."},
         FailingReads("EIO", "I/O error 31\\."), FailingReads("EINVAL", "I/O error 87\\."),
-        CodeCase{"FullDevice", {.input = "3\n", .out = Output::DevFull}, "", "I/O error 112\\."},
+        CodeCase{
+            "FullDevice", {.input = "3\n", .out = Output::DevFull}, "", "I/O error 112\\.", true},
         CodeCase{"FileSizeLimit",
                  {.input = "1\n", .inject = "write:error=EFBIG:when=1"},
                  "",
@@ -539,6 +538,7 @@ TEST(Failure, MemoryOutBeforeTheRunIsRunError203) {
 struct EndedInput {
   std::string input;
   int prompts;
+  std::vector<Input> ins = {Input::Pipe, Input::File};
 };
 
 void PrintTo(const EndedInput& c, std::ostream* os) { *os << testing::PrintToString(c.input); }
@@ -546,44 +546,22 @@ void PrintTo(const EndedInput& c, std::ostream* os) { *os << testing::PrintToStr
 class EndedInputTest : public testing::TestWithParam<EndedInput> {};
 
 TEST_P(EndedInputTest, IsReportedAfterTheLastPrompt) {
-  for (const Input in : {Input::Pipe, Input::File}) {
+  for (const Input in : GetParam().ins) {
     const RunResult result = RunProgram({.input = GetParam().input, .in = in});
-    EXPECT_EQ(result.out, Prompts(GetParam().prompts));
+    EXPECT_EQ(result.out, Prompts(GetParam().prompts)) << static_cast<int>(in);
     ExpectReport(result.err, "Read beyond end of file\\.");
     EXPECT_EQ(result.exitCode, 1);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndedInputTest,
-                         testing::Values(EndedInput{"", 1}, EndedInput{"4\n", 2},
-                                         EndedInput{"abc", 1}, EndedInput{"2", 1},
-                                         EndedInput{"0\n100\n", 3},
-                                         EndedInput{"\x1A"
-                                                    "7\n",
-                                                    1}));
-
-TEST(Failure, EmptyDevNullInputEndsAfterOnePrompt) {
-  const RunResult result = RunProgram({.in = Input::DevNull});
-  EXPECT_EQ(result.out, Prompt);
-  ExpectReport(result.err, "Read beyond end of file\\.");
-  EXPECT_EQ(result.exitCode, 1);
-}
-
-TEST(Failure, ClosedStandardInputEndsAfterThreePrompts) {
-  if (UnderWine())
-    GTEST_SKIP() << "under Wine a closed descriptor is a broken handle, not a missing one";
-  const RunResult result = RunProgram({.in = Input::Closed});
-  EXPECT_EQ(result.out, Prompts(3));
-  ExpectReport(result.err, "I/O error 104\\.");
-  EXPECT_EQ(result.exitCode, 1);
-}
-
-TEST(Failure, UnreadableStandardInputEndsAfterThreePrompts) {
-  const RunResult result = RunProgram({.in = Input::Directory});
-  EXPECT_EQ(result.out, Prompts(3));
-  ExpectReport(result.err, "I/O error 1\\.");
-  EXPECT_EQ(result.exitCode, 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndedInputTest,
+    testing::Values(EndedInput{"", 1, {Input::Pipe, Input::File, Input::DevNull}},
+                    EndedInput{"4\n", 2}, EndedInput{"abc", 1}, EndedInput{"2", 1},
+                    EndedInput{"0\n100\n", 3},
+                    EndedInput{"\x1A"
+                               "7\n",
+                               1}));
 
 }  // namespace
 }  // namespace blackbox
