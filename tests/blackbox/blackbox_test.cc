@@ -299,9 +299,12 @@ TEST(BlackBox, WidestBoardOnADeviceMakes9902Writes) {
 // Under Wine the peak is Wine's (and the emulator's, for 32-bit Wine), which
 // varies from run to run by more than the program could hold: there only
 // the output is compared.
+// The test has passed its other checks then, and says what it left out.
 void ExpectPeakBelow(const RunResult& large, const RunResult& small, long marginKiB) {
-  if (UnderWine()) GTEST_SKIP() << "under Wine the peak memory is Wine's, not the program's";
-  if (UnderEmulator()) GTEST_SKIP() << "under an emulator the peak memory is the emulator's";
+  if (UnderWine()) return LeaveOut("the memory peak", "under Wine it is Wine's, not the program's");
+  if (UnderEmulator()) {
+    return LeaveOut("the memory peak", "under an emulator it is the emulator's");
+  }
   EXPECT_LT(large.peakKiB, small.peakKiB + marginKiB);
 }
 

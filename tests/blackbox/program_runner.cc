@@ -1,6 +1,7 @@
 #include "blackbox/program_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
@@ -331,6 +332,11 @@ std::string ProgramFileName() {
   return path.substr(path.find_last_of('/') + 1);
 }
 
+void LeaveOut(const std::string& part, const std::string& why) {
+  testing::Test::RecordProperty("left_out", part + " (" + why + ")");
+  std::printf("LEFT OUT: %s (%s)\n", part.c_str(), why.c_str());
+}
+
 bool StartedByTheLoader(const std::string& executable) {
   const std::string bytes = ReadFile(executable);
   const auto number = [&bytes](std::size_t at, std::size_t size) {
@@ -343,8 +349,9 @@ bool StartedByTheLoader(const std::string& executable) {
     }
     return value;
   };
-  if (bytes.size() < 64 || bytes.compare(0, 4, "\x7f"
-                                              "ELF") != 0) {
+  if (bytes.size() < 64 || bytes.compare(0, 4,
+                                         "\x7f"
+                                         "ELF") != 0) {
     return false;
   }
   const bool wide = bytes[4] == 2;  // EI_CLASS: ELFCLASS64

@@ -111,6 +111,10 @@ bool UnderWine();
 bool CanTraceCalls();
 std::string WhyCallsCannotBeTraced();
 
+// Says, in the test's output and its XML result, that a passing test left
+// out one part of its checks, and why: a line "LEFT OUT: part (why)".
+void LeaveOut(const std::string& part, const std::string& why);
+
 // The name of the program's executable file, as its reports show it.
 std::string ProgramFileName();
 

@@ -70,8 +70,11 @@ for arch in "$@"; do
   passed=$(grep -c '^\[       OK \]' "$dir.tests.log")
   skipped=$(grep -c '^\[  SKIPPED \] .*(' "$dir.tests.log")
   failed=$(grep -c '^\[  FAILED  \] .*(' "$dir.tests.log")
-  echo "$arch ($(($(date +%s) - started)) s): black-box $passed passed, $failed failed," \
-       "$skipped skipped under $emulator; $units; $package${left_out:+; $left_out}"
+  # Tests that passed with a part of their checks left out, and the part.
+  parts=$(grep '^LEFT OUT: ' "$dir.tests.log" | sort | uniq -c | sed 's/^ *\([0-9]*\) LEFT OUT: /\1 left out /' |
+          paste -sd ';' - | sed 's/;/; /g')
+  echo "$arch ($(($(date +%s) - started)) s): black-box $passed passed${parts:+ ($parts)}," \
+       "$failed failed, $skipped skipped under $emulator; $units; $package${left_out:+; $left_out}"
   [ "$result" -eq 0 ] || { status=1; grep '^\[  FAILED  \] .*(' "$dir.tests.log"; }
 done
 exit $status
