@@ -56,9 +56,10 @@ run: configure
 
 # The quick tests: the unit tests, the Linux black-box tests, the documents'
 # examples and the hardening of the Linux program, on what was rebuilt as
-# far as it changed. The Windows programs are neither built nor run.
+# far as it changed. The Windows platform layer is compiled where MinGW-w64
+# is installed; the Windows programs are neither built nor run.
 HOST_TEST_TARGETS = matice out_of_memory_at_start matice_unit_tests matice_memory_tests \
-  matice_platform_tests matice_blackbox_tests
+  matice_platform_tests matice_blackbox_tests matice_windows_layer
 check: configure
 	$(BUILD) --target $(HOST_TEST_TARGETS)
 	$(CTEST) $(BUILD_DIR) --parallel $(JOBS) -E '^(windows|install|release\.debian)'

@@ -66,9 +66,29 @@ function(add_windows_build arch compiler)
   set(MATICE_OBJDUMP_${arch} ${bin}/${arch}-w64-mingw32-objdump PARENT_SCOPE)
 endfunction()
 
+# The Windows platform layer compiled alone, for each compiler found
+# (target matice_windows_layer): the quick tests (make check) build it, so
+# that a slip there shows without the Windows builds and Wine. Compiled with
+# the warnings of those builds.
+set(layer_source ${PROJECT_SOURCE_DIR}/src/platform/platform-win32.cc)
+set(layer_flags -std=c++20 -O2 -Wall -Wextra -I${PROJECT_SOURCE_DIR}/src)
+if(MATICE_WERROR)
+  list(APPEND layer_flags -Werror)
+endif()
+
 foreach(arch x86_64 i686)
   string(TOUPPER ${arch} upper)
   if(MINGW_${upper})
+    set(object ${CMAKE_BINARY_DIR}/windows-layer/platform-win32-${arch}.o)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows-layer
+      COMMAND ${MINGW_${upper}} ${layer_flags} -c ${layer_source} -o ${object}
+      DEPENDS ${layer_source} ${PROJECT_SOURCE_DIR}/src/platform/platform.h
+              ${PROJECT_SOURCE_DIR}/src/platform/module_path.h
+      COMMENT "Compiling the Windows platform layer for ${arch}"
+      VERBATIM)
+    add_custom_target(matice_windows_layer_${arch} DEPENDS ${object})
+    add_dependencies(matice_windows_layer matice_windows_layer_${arch})
     add_windows_build(${arch} ${MINGW_${upper}})
     list(APPEND MATICE_WINDOWS_ARCHS ${arch})
   else()
