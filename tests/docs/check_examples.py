@@ -2,7 +2,7 @@
 """Runs the examples of the README and of the manual page against the built
 program and compares the bytes they show with the bytes it gives.
 
-  check_examples.py PROGRAM README.md MANUAL-PAGE
+  check_examples.py PROGRAM README.md MANUAL-PAGE README.txt [REFERENCE]
   check_examples.py --windows PROGRAM.EXE WINE-LAUNCHER README.md README.txt
 
 - The README's terminal session (the block that starts with "$ build/matice")
@@ -16,6 +16,12 @@ program and compares the bytes they show with the bytes it gives.
   that follow it up to the next command or the end of the block. The
   documents show lines without their CR; the manual page also shows rows
   without their trailing blanks, as it says.
+- Every board the zip's README.txt shows (in its Command Prompt sessions)
+  must be the one this program prints for that size: the same bytes on
+  every system, so a board drawn with another mark shows here too. The
+  words the documents and the package's description use for the mark
+  ("asterisks") must name the mark the program prints. And the benchmarks'
+  reference program (REFERENCE, when built) must print what this one does.
 - With --windows, the Command Prompt sessions ("C:\\matice>COMMAND" lines,
   in the README's blocks and the indented ones of the zip's README.txt) run
   under Wine's cmd, as one batch file a session, in a folder that holds
@@ -204,11 +210,81 @@ def main_windows(program, launcher, readme, readme_txt):
     return verdict(checked, "Command Prompt sessions", 3)
 
 
+def printed(program, answers):
+    """What the program prints, CR LF as it writes it, for the answers."""
+    return subprocess.run([program], input=answers.encode(), capture_output=True).stdout
+
+
+def boards_shown(text):
+    """The boards a text shows: the rows under each "Tisk matice" line, as
+    lists of lines without their trailing blanks."""
+    boards = []
+    lines = text.split("\n")
+    for at, line in enumerate(lines):
+        if not line.endswith("Tisk matice"):
+            continue
+        rows = []
+        for row in lines[at + 1:]:
+            if not re.fullmatch(r"(  \S|   )+ *", row):
+                break
+            rows.append(row.rstrip(" "))
+        boards.append(rows)
+    return boards
+
+
+def check_zip_readme(program, readme_txt):
+    """The boards of README.txt's sessions, against this program's."""
+    text = "\n".join(line[4:] for line in open(readme_txt).read().split("\n")
+                     if line.startswith("    "))
+    boards = boards_shown(text)
+    for rows in boards:
+        out = printed(program, f"{len(rows)}\n\n").decode("latin-1")
+        print_lines = out.split("Tisk matice\r\n", 1)[-1].split("\r\n")[:len(rows)]
+        expected = [line.rstrip(" ") for line in print_lines]
+        if rows != expected:
+            failures.append(f"{readme_txt}: the board of {len(rows)}\n  shown   {rows!r}\n"
+                            f"  printed {expected!r}")
+    return len(boards)
+
+
+# The words the documents use for the marks a board can have.
+MARK_NAMES = {"*": "asterisk"}
+
+
+def check_mark_names(program, documents):
+    """The mark the program prints for a board of 1 is the one the
+    documents name."""
+    out = printed(program, "1\n\n").decode("latin-1")
+    mark = out.split("Tisk matice\r\n", 1)[-1].strip()
+    name = MARK_NAMES.get(mark)
+    for document in documents:
+        text = open(document).read()
+        if name is None or name not in text:
+            failures.append(f"{document}: names the board's mark {sorted(MARK_NAMES.values())}, "
+                            f"but the program prints {mark!r}")
+    return len(documents)
+
+
+def check_reference(program, reference):
+    """The benchmarks' reference prints what the program prints, for the
+    one well-formed line it reads."""
+    for size in (1, 7, 99):
+        answers = f"{size}\n\n"
+        if printed(reference, answers) != printed(program, answers):
+            failures.append(f"{reference}: prints another board of {size} than {program}")
+    return 3
+
+
 def main():
     if sys.argv[1] == "--windows":
         return main_windows(*sys.argv[2:6])
-    program, readme, manual = sys.argv[1:4]
-    checked = 0
+    program, readme, manual, readme_txt = sys.argv[1:5]
+    checked = check_zip_readme(program, readme_txt)
+    top = os.path.dirname(os.path.abspath(readme))
+    checked += check_mark_names(program, [readme, manual, readme_txt,
+                                          os.path.join(top, "cmake", "package.cmake")])
+    if len(sys.argv) > 5:
+        checked += check_reference(program, sys.argv[5])
     for block in blocks_of_readme(open(readme).read()):
         if block.startswith("$ build/matice\n"):
             run_session(program, block, readme)
@@ -224,7 +300,7 @@ def main():
             for command, expected in commands(block):
                 run_command(program, command, expected, True, manual, scratch)
                 checked += 1
-    return verdict(checked, "examples", 5)
+    return verdict(checked, "examples", 11)
 
 
 sys.exit(main())
