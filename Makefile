@@ -59,7 +59,7 @@ run: configure
 # far as it changed. The Windows platform layer is compiled where MinGW-w64
 # is installed; the Windows programs are neither built nor run.
 HOST_TEST_TARGETS = matice out_of_memory_at_start matice_unit_tests matice_memory_tests \
-  matice_platform_tests matice_blackbox_tests matice_windows_layer
+  matice_platform_tests matice_blackbox_tests matice_windows_layer matice_installed
 check: configure
 	$(BUILD) --target $(HOST_TEST_TARGETS)
 	$(CTEST) $(BUILD_DIR) --parallel $(JOBS) -E '^(windows|install|release\.debian)'
