@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdarg>
 #include <csignal>
+#include <cstdarg>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -407,7 +407,8 @@ std::set<std::int32_t> CodesOfTheReadme() {
   std::getline(lines, line);  // the heading
   std::getline(lines, line);  // its rule
   std::smatch row;
-  while (std::getline(lines, line) && std::regex_search(line, row, std::regex(R"(^\| (-?\d+) \|)"))) {
+  while (std::getline(lines, line) &&
+         std::regex_search(line, row, std::regex(R"(^\| (-?\d+) \|)"))) {
     codes.insert(std::stoi(row[1]));
   }
   return codes;
