@@ -97,7 +97,7 @@ library for ${CMAKE_SYSTEM_PROCESSOR} has no rcrt1.o, so the program is static, 
     else()
       # A PIE linked with -pie, as CMake links position-independent programs.
       include(CheckPIESupported)
-      check_pie_supported(LANGUAGES CXX)
+      check_pie_supported(LANGUAGES C CXX)
     endif()
   endif()
   if(matice_left_out)
