@@ -61,11 +61,11 @@ TEST_F(StdOutTest, CharacterDeviceWritesEachStatementInOneCall) {
 }
 
 TEST_F(StdOutTest, FieldWidthGivesBlanksBeforeTheCharacter) {
-  for (const auto& [width, expected] : std::vector<std::pair<std::int32_t, std::string>>{
-           {3, "  *"}, {1, "*"}, {0, "*"}, {-5, "*"}, {70, std::string(69, ' ') + "*"}}) {
+  for (const auto& [width, blanks] : std::vector<std::pair<std::int32_t, std::size_t>>{
+           {3, 2}, {1, 0}, {0, 0}, {-5, 0}, {70, 69}}) {
     fake::Reset();
     WriteCharInField(StdOut, u'*', width);
-    EXPECT_EQ(Held(), expected) << width;
+    EXPECT_EQ(Held(), std::string(blanks, ' ') + "*") << width;
   }
 }
 
