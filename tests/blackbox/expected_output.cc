@@ -15,25 +15,7 @@ std::string Prompts(int count) {
   return prompts;
 }
 
-namespace {
-
-// A row of the board: the first `cells` fields of a pair of fields tiled
-// along it.
-std::string Row(const std::string& pair, int cells) {
-  std::string row;
-  while (row.size() < 3 * static_cast<std::size_t>(cells)) row += pair;
-  return row.substr(0, 3 * static_cast<std::size_t>(cells)) + "\r\n";
-}
-
-}  // namespace
-
-std::string Print(int size) {
-  // The first row starts with an asterisk and the rows alternate: odd rows
-  // tile "  *   ", even rows "     *".
-  std::string print = "Tisk matice\r\n";
-  for (int row = 1; row <= size; ++row) print += Row(row % 2 == 1 ? "  *   " : "     *", size);
-  return print;
-}
+std::string Print(int size) { return PrintOf(size); }
 
 TEST(ExpectedOutput, PrintsOfSmallBoardsAsTheyLook) {
   EXPECT_EQ(Print(1), "Tisk matice\r\n  *\r\n");

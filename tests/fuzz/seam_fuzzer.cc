@@ -37,6 +37,7 @@
 
 #include "app/run.h"
 #include "fake/program_state.h"
+#include "printed_board.h"
 
 namespace {
 
@@ -394,17 +395,6 @@ std::optional<std::int32_t> AnswerOf(const std::vector<Line>& lines) {
   return std::nullopt;
 }
 
-std::string BoardOf(std::int32_t size) {
-  std::string board = "Tisk matice\r\n";
-  for (std::int32_t row = 1; row <= size; ++row) {
-    for (std::int32_t column = 1; column <= size; ++column) {
-      board += (row + column) % 2 == 0 ? "  *" : "   ";
-    }
-    board += "\r\n";
-  }
-  return board;
-}
-
 // The second line of a report on standard error.
 std::string_view MessageOf(std::string_view report) {
   const std::size_t start = report.find("\r\n");
@@ -432,7 +422,7 @@ std::string Account() {
 
 void CheckRun(int code) {
   const std::optional<std::int32_t> answer = AnswerOf(LinesOf(Sys.events));
-  const std::string board = answer ? BoardOf(*answer) : std::string();
+  const std::string board = answer ? PrintOf(*answer) : std::string();
   constexpr std::string_view Prompt = "Zadej rozmer matice: ";
   const std::string_view taken = Sys.taken;
   const std::string_view before = taken.substr(0, Sys.takenBeforeFailure);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "printed_board.h"
 #include "windows/child_process.h"
 
 namespace {
@@ -24,16 +25,6 @@ struct Case {
   std::vector<std::string> messages;
   int size;  // of the board expected
 };
-
-// The prompt and the print of a board of the size.
-std::string Expected(int size) {
-  std::string out = "Zadej rozmer matice: Tisk matice\r\n";
-  for (int row = 1; row <= size; ++row) {
-    for (int column = 1; column <= size; ++column) out += (row + column) % 2 == 0 ? "  *" : "   ";
-    out += "\r\n";
-  }
-  return out;
-}
 
 // Runs the program on the messages; empty when it printed the board and
 // ended with 0, otherwise what it did.
@@ -70,7 +61,7 @@ std::string Run(const char* program, const Case& c) {
   const DWORD exitCode = child::ExitCodeOf(process);
   const std::string output = child::ReadWhatIsThere(outputRead);
   CloseHandle(outputRead);
-  if (exitCode == 0 && output == Expected(c.size)) return {};
+  if (exitCode == 0 && output == "Zadej rozmer matice: " + PrintOf(c.size)) return {};
   return "exit code " + std::to_string(exitCode) + ", output: " + output;
 }
 
