@@ -59,17 +59,22 @@ extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
   return -1;
 }
 
-extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
-  if (descriptor != ScriptedDescriptor) return syscall(SYS_read, descriptor, buffer, size);
+// A scripted read into `buffer` of `size`: the count the script gives, whose
+// bytes fill no more than the buffer, or -1 with its errno.
+long ScriptedRead(void* buffer, std::size_t size) {
   ReadsAsked.push_back(size);
   const long result = NextResult();
-  if (result >= 0) {
-    // A count above the size asked fills no more than the buffer.
-    std::memset(buffer, 'x', std::min(static_cast<std::size_t>(result), size));
-    return result;
+  if (result < 0) {
+    errno = static_cast<int>(-result);
+    return -1;
   }
-  errno = static_cast<int>(-result);
-  return -1;
+  std::memset(buffer, 'x', std::min(static_cast<std::size_t>(result), size));
+  return result;
+}
+
+extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
+  if (descriptor != ScriptedDescriptor) return syscall(SYS_read, descriptor, buffer, size);
+  return ScriptedRead(buffer, size);
 }
 
 // The type of socket descriptor 0 poses as, SOCK_STREAM, SOCK_DGRAM or
@@ -118,14 +123,9 @@ extern "C" ssize_t recvmsg(int descriptor, msghdr* message, int flags) {
     return Next<ssize_t(int, msghdr*, int)>("recvmsg")(descriptor, message, flags);
   }
   const std::size_t size = message->msg_iov[0].iov_len;
-  ReadsAsked.push_back(size);
-  const long result = NextResult();
-  if (result < 0) {
-    errno = static_cast<int>(-result);
-    return -1;
-  }
+  const long result = ScriptedRead(message->msg_iov[0].iov_base, size);
+  if (result < 0) return -1;
   const std::size_t count = std::min(static_cast<std::size_t>(result), size);
-  std::memset(message->msg_iov[0].iov_base, 'x', count);
   message->msg_flags = count < static_cast<std::size_t>(result) ? MSG_TRUNC : 0;
   return static_cast<ssize_t>(count);
 }
