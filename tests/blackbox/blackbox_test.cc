@@ -396,7 +396,7 @@ TEST_P(LinuxCodeTest, IsTheOneTheTableGives) {
   if (options.inject.starts_with("read:")) {
     // Every read of the input fails; a program linked to shared libraries
     // (the sanitizers') reads those first, and those reads must not.
-    const int before = RunProgram({.input = "3\n", .traceCalls = true}).readsBeforeInput;
+    const int before = ReadsBeforeInput();
     options.inject += ":when=" + std::to_string(before + 1) + "+";
   }
   const RunResult result = RunProgram(options);

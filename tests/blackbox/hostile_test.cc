@@ -35,7 +35,7 @@ TEST(Hostile, FailedReadLosesNoLine) {
   // The first read of the input fails without taking anything; the line
   // that then arrives is the answer to the second prompt, not the rest of
   // the first. (A program linked to shared libraries reads those first.)
-  const int before = RunProgram({.input = "7\n\n", .traceCalls = true}).readsBeforeInput;
+  const int before = ReadsBeforeInput();
   const RunResult result =
       RunProgram({.input = "7\n\n", .inject = "read:error=EIO:when=" + std::to_string(before + 1)});
   EXPECT_EQ(result.out, Prompt + Prompt + Print(7));
@@ -63,7 +63,7 @@ class BrokenLineTest : public testing::TestWithParam<BrokenLineCase> {};
 TEST_P(BrokenLineTest, RestIsNoAnswer) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const BrokenLineCase& c = GetParam();
-  const int before = RunProgram({.input = "7\n\n", .traceCalls = true}).readsBeforeInput;
+  const int before = ReadsBeforeInput();
   const RunResult result =
       RunProgram({.input = c.input,
                   .laterInput = c.laterInput,
@@ -132,7 +132,7 @@ TEST_P(ReadCountTest, AboveTheSizeAskedIsAFailedRead) {
   if (ProgramIsSanitized() && GetParam() > 129) {
     GTEST_SKIP() << "the sanitizers' own read checks as many bytes as the read claims";
   }
-  const int before = RunProgram({.input = "7\n\n", .traceCalls = true}).readsBeforeInput;
+  const int before = ReadsBeforeInput();
   const RunResult result = RunProgram({.in = Input::DevNull,
                                        .inject = "read:retval=" + std::to_string(GetParam()) +
                                                  ":when=" + std::to_string(before + 1) + "+"});

@@ -327,6 +327,11 @@ std::string WhyCallsCannotBeTraced() {
 
 bool CanTraceCalls() { return WhyCallsCannotBeTraced().empty(); }
 
+int ReadsBeforeInput() {
+  static const int reads = RunProgram({.input = "7\n\n", .traceCalls = true}).readsBeforeInput;
+  return reads;
+}
+
 std::string ProgramFileName() {
   const std::string path = ProgramPath();
   return path.substr(path.find_last_of('/') + 1);

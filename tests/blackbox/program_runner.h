@@ -105,6 +105,12 @@ void SetEmulator(const std::string& emulator);
 const std::string& EmulatorPath();
 bool UnderEmulator();
 
+// How many reads the program makes of other files before it reads its
+// input (a program linked to shared libraries reads those first): where a
+// fault meant for the Nth read of the input is aimed, at this + N. Found by
+// one traced run.
+int ReadsBeforeInput();
+
 // Whether the program runs under Wine, and whether its system calls can be
 // traced (and faults injected into them) here; if not, why.
 bool UnderWine();
