@@ -124,6 +124,41 @@ TEST_F(ReadSizeFailureTest, ReadsThatAlwaysFailEndWithTheirCode) {
   EXPECT_EQ(outcome.prompts, 3u);
 }
 
+struct FailingCase {
+  std::string name;
+  std::deque<fake::ReadAnswer> reads;  // given three times over
+  std::u16string failure;
+};
+
+void PrintTo(const FailingCase& c, std::ostream* os) { *os << c.name; }
+
+class FailingAttemptsTest : public testing::TestWithParam<FailingCase> {
+ protected:
+  void SetUp() override { fake::Reset(); }
+};
+
+// Three attempts in a row whose reads failed end the run with what the input
+// gave, whatever else the attempt found.
+TEST_P(FailingAttemptsTest, EndWithTheFailureOfTheRead) {
+  const FailingCase& c = GetParam();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Fake.reads.insert(Fake.reads.end(), c.reads.begin(), c.reads.end());
+  }
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, c.failure);
+  EXPECT_EQ(outcome.prompts, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingAttemptsTest,
+    testing::Values(
+        // The token the failure cut short is no number, but the failure is
+        // the read's.
+        FailingCase{"AfterATokenThatIsNoNumber", {{"abc"}, {"", 31}, {"\n"}}, u"I/O error 31"},
+        // A number was read, and the read of the rest of its line failed.
+        FailingCase{"WhileTheRestOfALineIsSkipped", {{"7 x"}, {"", 5}}, u"File access denied"}),
+    [](const testing::TestParamInfo<FailingCase>& info) { return info.param.name; });
+
 TEST_F(ReadSizeFailureTest, FailedReadsMustComeInARow) {
   // A token that is no number breaks the row.
   Fake.reads = {{"", 5}, {"", 5}, {"abc\n"}, {"", 6}, {"", 6}, {"7\n"}};
@@ -219,7 +254,17 @@ INSTANTIATE_TEST_SUITE_P(
         // attempt ends there, the next skip reaches the end, and the line
         // after it is the answer, 5, not the 3 after that.
         BrokenLineCase{
-            "SkipFailsBeforeTheLineEnd", {{"7\r"}, {"", 5}, {"", 5}, {"\n5\n3\n"}}, 5, 3}));
+            "SkipFailsBeforeTheLineEnd", {{"7\r"}, {"", 5}, {"", 5}, {"\n5\n3\n"}}, 5, 3},
+        // A message the system cut ends the line it was part of: the next
+        // message begins the next line, and is no rest to skip.
+        BrokenLineCase{"CutMessage",
+                       {{"1"}, {"", platform::MessageCutCode}, {"5\n"}, {"7\n"}},
+                       5,
+                       2},
+        BrokenLineCase{"CutMessageWhileTheRestIsSkipped",
+                       {{"7 abc"}, {"", platform::MessageCutCode}, {"5\n"}, {"7\n"}},
+                       5,
+                       2}));
 
 TEST_F(ReadSizeFailureTest, FailedPromptEndsTheDialogueAtOnce) {
   Fake.output.present = false;

@@ -48,11 +48,13 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
       if (!readFailed || LineBegun(StdIn)) SkipLine(StdIn);
     }
     const std::int32_t code = TakeIoError();
+    const std::int32_t readError = TakeReadError(StdIn);
     if (code == 0 && InRange(size)) return;
 
-    // A token that is no number was read; any other code means the input
-    // itself could not be read.
-    failedReads = readFailed || (code != 0 && code != InvalidNumber) ? failedReads + 1 : 0;
-    if (failedReads == MaxFailedReads) RaiseIoError(code);
+    // A line read in full, a wrong answer too, starts the count again. When
+    // the count ends the run, the report names what the input gave, not a
+    // token that a failed read cut short.
+    failedReads = readError != 0 ? failedReads + 1 : 0;
+    if (failedReads == MaxFailedReads) RaiseIoError(readError);
   }
 }

@@ -14,10 +14,15 @@ constexpr std::size_t MaxTokenLength = 32;
 
 bool IsBlank(int byte) { return byte <= 0x20; }
 
+void ReadFailed(InputStream& stream, std::int32_t code) {
+  PendingIoError = code;
+  stream.readFailed = true;
+  stream.readError = code;
+}
+
 bool Open(InputStream& stream) {
   if (!platform::StandardHandle(platform::StandardStream::Input, stream.handle)) {
-    PendingIoError = InputNotOpened;
-    stream.readFailed = true;
+    ReadFailed(stream, InputNotOpened);
     return false;
   }
   stream.position = stream.end = 0;
@@ -29,8 +34,12 @@ bool Fill(InputStream& stream) {
   std::uint32_t count = 0;
   if (!platform::Read(stream.handle, stream.ReadBuffer.data(),
                       static_cast<std::uint32_t>(stream.ReadBuffer.size()), count)) {
-    PendingIoError = platform::LastError();
-    stream.readFailed = true;
+    const std::int32_t code = platform::LastError();
+    ReadFailed(stream, code);
+    // A message the system cut has lost everything from the cut to its end,
+    // line end and all: where it ended is all that is known of it, so its
+    // line ends there, and the next message begins the next line.
+    if (code == platform::MessageCutCode) stream.lineBegun = false;
     return false;
   }
   stream.readFailed = false;
@@ -63,6 +72,12 @@ void PutBack(InputStream& stream) {
 }
 
 bool LastReadFailed(const InputStream& stream) { return stream.readFailed; }
+
+std::int32_t TakeReadError(InputStream& stream) {
+  const std::int32_t code = stream.readError;
+  stream.readError = 0;
+  return code;
+}
 
 bool LineBegun(const InputStream& stream) { return stream.lineBegun; }
 

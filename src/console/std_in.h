@@ -16,6 +16,7 @@ struct InputStream {
   std::uint32_t position = 0;    // the next unread byte
   std::uint32_t end = 0;         // one past the last byte held
   bool readFailed = false;       // see LastReadFailed
+  std::int32_t readError = 0;    // see TakeReadError
   bool lineBegun = false;        // see LineBegun
   bool lineBegunBefore = false;  // lineBegun before the last byte taken
 };
@@ -39,8 +40,13 @@ void PutBack(InputStream& stream);
 // stream could not be opened, or its last read failed.
 bool LastReadFailed(const InputStream& stream);
 
+// The code of the last failed attempt to get input from the system (a read,
+// or the stream's open) since the last call, 0 when none; clears it.
+std::int32_t TakeReadError(InputStream& stream);
+
 // Whether something of the current line has been taken: a byte since the
-// last LF, or since the start of the input.
+// last LF, or since the start of the input. A message the system cut ends
+// its line too.
 bool LineBegun(const InputStream& stream);
 
 // Whether the stream has met the end of its input.

@@ -35,6 +35,12 @@ enum class HandleKind : std::int32_t {
 // report's); the ANSI one comes from AnsiCodePage().
 inline constexpr std::uint32_t OemCodePage = 1;
 
+// The code of a read that ended inside a message the system cut: a message
+// longer than the read, whose rest the system dropped (a datagram or a
+// sequenced packet on POSIX). ERROR_MORE_DATA, as Windows says of a message
+// that does not fit.
+inline constexpr std::int32_t MessageCutCode = 234;
+
 // The character that separates directories in a module's path.
 extern const char16_t PathSeparator;
 

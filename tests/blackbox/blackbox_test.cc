@@ -233,6 +233,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {TooLong},
                     Prompts(2),
                     "Read beyond end of file\\."},
+        // A cut message ends the line that "1" began: "5" is the next
+        // answer, not the rest of that line (which gave a board of 7).
+        MessageCase{"PacketCutEndsItsLine",
+                    Input::PacketSocket,
+                    {"1", std::string(128, 'x') + "\n", "5\n", "7\n", "\n"},
+                    Prompts(2) + Print(5)},
+        MessageCase{"DatagramCutEndsItsLine",
+                    Input::DatagramSocket,
+                    {"1", std::string(128, 'x') + "\n", "5\n", "7\n", "\n"},
+                    Prompts(2) + Print(5)},
         // 128 bytes fit whole.
         MessageCase{"PacketThatFits",
                     Input::PacketSocket,

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace blackbox {
+#include "printed_board.h"
 
-inline const std::string Prompt = "Zadej rozmer matice: ";
+namespace blackbox {
 
 // The prompt, `count` times.
 std::string Prompts(int count);

@@ -23,7 +23,8 @@ constexpr const char* PipeName = R"(\\.\pipe\matice-message-test)";
 struct Case {
   const char* name;
   std::vector<std::string> messages;
-  int size;  // of the board expected
+  int size;         // of the board expected
+  int prompts = 1;  // before it
 };
 
 // Runs the program on the messages; empty when it printed the board and
@@ -61,7 +62,9 @@ std::string Run(const char* program, const Case& c) {
   const DWORD exitCode = child::ExitCodeOf(process);
   const std::string output = child::ReadWhatIsThere(outputRead);
   CloseHandle(outputRead);
-  if (exitCode == 0 && output == "Zadej rozmer matice: " + PrintOf(c.size)) return {};
+  std::string expected;
+  for (int prompt = 0; prompt < c.prompts; ++prompt) expected += Prompt;
+  if (exitCode == 0 && output == expected + PrintOf(c.size)) return {};
   return "exit code " + std::to_string(exitCode) + ", output: " + output;
 }
 
@@ -77,6 +80,12 @@ int main(int argc, char** argv) {
       {"9 and 130 blanks in one message", {"9" + std::string(130, ' ') + "\r\n", "\r\n"}, 9},
       // The final Enter with 200 bytes before it.
       {"the final line as one message of 200 bytes", {"1\r\n", std::string(198, ' ') + "\r\n"}, 1},
+      // Nothing of a message is lost here, so "1" and the 128 bytes after it
+      // make one token too long to be a number; the next message answers.
+      {"1, then a message of 129 bytes, then 5",
+       {"1", std::string(128, 'x') + "\n", "5\n", "7\n", "\n"},
+       5,
+       2},
   };
   int failures = 0;
   for (const Case& c : cases) {
