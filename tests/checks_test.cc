@@ -57,14 +57,18 @@ TEST_F(ReportTest, OffsetHasEightUppercaseDigits) {
 }
 
 TEST_F(ReportTest, NamesTheFileWithoutItsDirectory) {
-  for (const auto& [path, name] :
-       std::vector<std::pair<std::string, std::string>>{{"/usr/local/bin/matice", "matice"},
-                                                        {"matice", "matice"},
-                                                        {"/a/b.c/my prog", "my prog"},
-                                                        // Control characters, which would
-                                                        // split the line or reach a terminal.
-                                                        {"/tmp/a\x1b[2Jb\nc", "a?[2Jb?c"},
-                                                        {"/tmp/\x01\x1f \x7f~", "?? ?~"}}) {
+  for (const auto& [path, name] : std::vector<std::pair<std::u16string, std::string>>{
+           {u"/usr/local/bin/matice", "matice"},
+           {u"matice", "matice"},
+           {u"/a/b.c/my prog", "my prog"},
+           // Control characters, C0 and C1, which would split the line or
+           // reach a terminal.
+           {u"/tmp/a\x1b[2Jb\nc", "a?[2Jb?c"},
+           {u"/tmp/\x01\x1f \x7f~", "?? ?~"},
+           {u"/tmp/a\u009b2Jb\u0085c", "a?2Jb?c"},
+           // A surrogate alone is no character (on POSIX, a byte that is
+           // no part of UTF-8 comes so).
+           {u"/tmp/a\xdc9b\xd83d.b", "a??.b"}}) {
     fake::Reset();
     Fake.modulePath = path;
     EXPECT_EQ(Reported(EInOutError(2, nullptr)), "Exception EInOutError in module " + name +

@@ -1,23 +1,22 @@
 // The POSIX platform's answers that no black-box run can reach, and its
 // loops over the system's read and write, driven by scripted results.
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/auxv.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdarg>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -26,6 +25,7 @@
 
 #include "console/io_error.h"
 #include "platform/platform.h"
+#include "platform/posix_calls.h"
 
 namespace {
 
@@ -37,6 +37,9 @@ constexpr int ScriptedDescriptor = 1000;
 std::deque<long> Results;
 std::vector<std::string> WritesGiven;  // the bytes each scripted write was given
 std::vector<std::size_t> ReadsAsked;   // the size each scripted read asked for
+int ScriptedFlags = 0;                 // what F_GETFL says of it: O_NONBLOCK or not
+std::deque<int> PollResults;           // 1, or -errno; when empty, ready
+std::vector<short> PollsAsked;         // the events each wait on it asked for
 
 long NextResult() {
   if (Results.empty()) return -EIO;
@@ -45,18 +48,25 @@ long NextResult() {
   return result;
 }
 
-}  // namespace
-
-// The C library's calls, as the platform layer linked into this test sees them.
-extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
-  if (descriptor != ScriptedDescriptor) return syscall(SYS_write, descriptor, bytes, size);
-  // Kept short: a write asked for with a size that has wrapped round must
-  // fail the test, not the test runner.
-  WritesGiven.emplace_back(static_cast<const char*>(bytes), std::min<size_t>(size, 64));
-  const long result = NextResult();
-  if (result >= 0) return result;
+long Failed(long result) {
   errno = static_cast<int>(-result);
   return -1;
+}
+
+// What descriptor 0 poses as, whatever the test runner was given (ctest
+// may give none): a socket of `socketType` (SOCK_STREAM, SOCK_DGRAM or
+// SOCK_SEQPACKET) or, with 0, a pipe; its reads are scripted as the scripted
+// descriptor's, a message's length taken from `Results`.
+struct PosedInput {
+  bool posing = false;
+  int socketType = 0;
+  bool fstatFails = false;  // the system cannot say what it is
+};
+
+PosedInput Input;
+
+bool Scripted(int descriptor) {
+  return descriptor == ScriptedDescriptor || (descriptor == 0 && Input.posing);
 }
 
 // A scripted read into `buffer` of `size`: the count the script gives, whose
@@ -64,91 +74,121 @@ extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
 long ScriptedRead(void* buffer, std::size_t size) {
   ReadsAsked.push_back(size);
   const long result = NextResult();
-  if (result < 0) {
-    errno = static_cast<int>(-result);
-    return -1;
-  }
+  if (result < 0) return Failed(result);
   std::memset(buffer, 'x', std::min(static_cast<std::size_t>(result), size));
   return result;
 }
 
-extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
-  if (descriptor != ScriptedDescriptor) return syscall(SYS_read, descriptor, buffer, size);
+// Whether signal() refuses every change, as under a sandbox that filters the
+// calls that change a signal's action.
+bool SignalsRefused = false;
+
+// The path the program was started by (AT_EXECFN), and what /proc says its
+// file is, while posed; a link that cannot be read when that is empty.
+struct PosedStart {
+  bool posing = false;
+  std::string startedAs;
+  std::string linked;
+};
+
+PosedStart Start;
+
+}  // namespace
+
+// The system's answers to the platform layer's calls.
+namespace platform::calls {
+
+int fcntl(int descriptor, int command) {
+  if (!Scripted(descriptor)) return ::fcntl(descriptor, command);
+  return command == F_GETFL ? ScriptedFlags : 0;
+}
+
+int fstat(int descriptor, struct stat& status) {
+  if (descriptor != 0 || !Input.posing) return ::fstat(descriptor, &status);
+  if (Input.fstatFails) return static_cast<int>(Failed(-EIO));
+  status = {};
+  status.st_mode = Input.socketType != 0 ? S_IFSOCK : S_IFIFO;
+  return 0;
+}
+
+ssize_t read(int descriptor, void* buffer, std::size_t size) {
+  if (!Scripted(descriptor)) return ::read(descriptor, buffer, size);
   return ScriptedRead(buffer, size);
 }
 
-// The type of socket descriptor 0 poses as, SOCK_STREAM, SOCK_DGRAM or
-// SOCK_SEQPACKET, its messages' lengths taken from `Results`; 0 while it is
-// whatever the test runner was given.
-int InputSocketType = 0;
-
-template <typename Function>
-Function* Next(const char* name) {
-  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
-
-// Descriptor 0 is open while it poses as a socket, whatever the test runner
-// was given (ctest may give none).
-extern "C" int fcntl(int descriptor, int command, ...) {
-  va_list arguments;
-  va_start(arguments, command);
-  void* argument = va_arg(arguments, void*);
-  va_end(arguments);
-  if (descriptor == 0 && InputSocketType != 0 && command == F_GETFD) return 0;
-  return Next<int(int, int, ...)>("fcntl")(descriptor, command, argument);
-}
-
-extern "C" int fstat(int descriptor, struct stat* status) {
-  if (descriptor != 0 || InputSocketType == 0) {
-    return Next<int(int, struct stat*)>("fstat")(descriptor, status);
-  }
-  *status = {};
-  status->st_mode = S_IFSOCK;
-  return 0;
-}
-
-extern "C" int getsockopt(int descriptor, int level, int name, void* value, socklen_t* length) {
-  if (descriptor != 0 || InputSocketType == 0) {
-    return Next<int(int, int, int, void*, socklen_t*)>("getsockopt")(descriptor, level, name, value,
-                                                                     length);
-  }
-  std::memcpy(value, &InputSocketType, sizeof InputSocketType);
-  *length = sizeof InputSocketType;
-  return 0;
-}
-
-// A message longer than the buffer is cut to it, and says so.
-extern "C" ssize_t recvmsg(int descriptor, msghdr* message, int flags) {
-  if (descriptor != 0 || InputSocketType == 0) {
-    return Next<ssize_t(int, msghdr*, int)>("recvmsg")(descriptor, message, flags);
-  }
-  const std::size_t size = message->msg_iov[0].iov_len;
-  const long result = ScriptedRead(message->msg_iov[0].iov_base, size);
+// A message longer than the buffer is cut to it, and says so; the bytes of a
+// stream socket, never.
+ssize_t recvmsg(int descriptor, msghdr& message) {
+  if (descriptor != 0 || !Input.posing) return ::recvmsg(descriptor, &message, 0);
+  if (Input.socketType == 0) return Failed(-ENOTSOCK);
+  const std::size_t size = message.msg_iov[0].iov_len;
+  const long result = ScriptedRead(message.msg_iov[0].iov_base, size);
   if (result < 0) return -1;
   const std::size_t count = std::min(static_cast<std::size_t>(result), size);
-  message->msg_flags = count < static_cast<std::size_t>(result) ? MSG_TRUNC : 0;
+  const bool cut = count < static_cast<std::size_t>(result) && Input.socketType != SOCK_STREAM;
+  message.msg_flags = cut ? MSG_TRUNC : 0;
   return static_cast<ssize_t>(count);
 }
 
-// Whether the C library's signal() refuses every change, as under a sandbox
-// that filters the calls that change a signal's action.
-bool SignalsRefused = false;
+ssize_t write(int descriptor, const void* bytes, std::size_t size) {
+  if (descriptor != ScriptedDescriptor) return ::write(descriptor, bytes, size);
+  // Kept short: a write asked for with a size that has wrapped round must
+  // fail the test, not the test runner.
+  WritesGiven.emplace_back(static_cast<const char*>(bytes), std::min<std::size_t>(size, 64));
+  const long result = NextResult();
+  return result >= 0 ? result : Failed(result);
+}
 
-extern "C" sighandler_t signal(int number, sighandler_t handler) {
+int poll(pollfd& descriptor, int timeout) {
+  if (!Scripted(descriptor.fd)) return ::poll(&descriptor, 1, timeout);
+  EXPECT_EQ(timeout, -1) << "a wait with a time limit";
+  PollsAsked.push_back(descriptor.events);
+  if (PollResults.empty()) return 1;
+  const int result = PollResults.front();
+  PollResults.pop_front();
+  return result >= 0 ? result : static_cast<int>(Failed(result));
+}
+
+int close(int descriptor) { return ::close(descriptor); }
+
+sighandler_t signal(int number, sighandler_t handler) {
   if (SignalsRefused) {
     errno = EPERM;
     return SIG_ERR;
   }
-  struct sigaction action {};
-  struct sigaction old {};
-  action.sa_handler = handler;
-  if (sigaction(number, &action, &old) != 0) return SIG_ERR;
-  return old.sa_handler;
+  return ::signal(number, handler);
 }
+
+unsigned long getauxval(unsigned long type) {
+  if (!Start.posing || type != AT_EXECFN) return ::getauxval(type);
+  return reinterpret_cast<unsigned long>(Start.startedAs.c_str());
+}
+
+// As the kernel answers: at most the bytes asked for, without a terminator.
+ssize_t readlink(const char* path, char* buffer, std::size_t size) {
+  if (!Start.posing || std::string_view(path) != "/proc/self/exe") {
+    return ::readlink(path, buffer, size);
+  }
+  if (Start.linked.empty()) return Failed(-ENOENT);
+  const std::size_t count = std::min(size, Start.linked.size());
+  std::memcpy(buffer, Start.linked.data(), count);
+  return static_cast<ssize_t>(count);
+}
+
+void exit(int code) { _exit(code); }
+
+}  // namespace platform::calls
 
 namespace {
 
 std::u16string Widened(std::string_view bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Gives standard input back as the system has it, whatever it posed as.
+void StopPosing() {
+  Input = {};
+  platform::Handle handle;
+  platform::StandardHandle(platform::StandardStream::Input, handle);
+}
 
 class ScriptedCallsTest : public testing::Test {
  protected:
@@ -156,7 +196,11 @@ class ScriptedCallsTest : public testing::Test {
     Results.clear();
     WritesGiven.clear();
     ReadsAsked.clear();
+    ScriptedFlags = 0;
+    PollResults.clear();
+    PollsAsked.clear();
   }
+  void TearDown() override { StopPosing(); }
 };
 
 TEST_F(ScriptedCallsTest, PartialWriteGoesOnWhereItStopped) {
@@ -247,30 +291,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadCountTest,
                                          ReadCase{{669450}, false, 0, 30}));
 
 struct MessageCase {
-  int type;
+  int type;     // of socket; 0 for a pipe
   long length;  // of the message that comes, or -errno
   bool done;
-  std::int32_t code;  // when not done
+  std::int32_t code = 0;    // when not done
+  bool fstatFails = false;  // the system cannot say what standard input is
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) {
-  *os << (c.type == SOCK_DGRAM ? "datagram " : "packet ") << c.length;
+  const std::map<int, const char*> names = {
+      {0, "pipe"}, {SOCK_STREAM, "stream"}, {SOCK_DGRAM, "datagram"}, {SOCK_SEQPACKET, "packet"}};
+  *os << names.at(c.type) << " " << c.length << (c.fstatFails ? " unknown" : "");
 }
 
-class MessageInputTest : public ScriptedCallsTest, public testing::WithParamInterface<MessageCase> {
- protected:
-  void TearDown() override {
-    InputSocketType = 0;
-    platform::Handle handle;
-    platform::StandardHandle(platform::StandardStream::Input, handle);
-  }
-};
+class MessageInputTest : public ScriptedCallsTest,
+                         public testing::WithParamInterface<MessageCase> {};
 
 // Standard input a socket that delivers messages: one that does not fit the
 // read has lost its rest, so what came of it is a failed read, never input.
+// Where the system cannot say what standard input is, it is read as a socket
+// all the same, and a cut message is no input either.
 TEST_P(MessageInputTest, CutMessageIsAFailedRead) {
   const MessageCase& c = GetParam();
-  InputSocketType = c.type;
+  Input = {.posing = true, .socketType = c.type, .fstatFails = c.fstatFails};
   platform::Handle handle = -1;
   ASSERT_TRUE(platform::StandardHandle(platform::StandardStream::Input, handle));
   Results = {c.length};
@@ -278,7 +321,7 @@ TEST_P(MessageInputTest, CutMessageIsAFailedRead) {
   std::uint32_t count = 0;
   EXPECT_EQ(platform::Read(handle, buffer.data(), 128, count), c.done);
   if (c.done) {
-    EXPECT_EQ(count, static_cast<std::uint32_t>(c.length));
+    EXPECT_EQ(count, std::min<long>(c.length, 128));
   } else {
     EXPECT_EQ(platform::LastError(), c.code);
   }
@@ -286,38 +329,103 @@ TEST_P(MessageInputTest, CutMessageIsAFailedRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MessageInputTest,
-                         testing::Values(MessageCase{SOCK_SEQPACKET, 5, true, 0},
-                                         MessageCase{SOCK_SEQPACKET, 128, true, 0},
+                         testing::Values(MessageCase{SOCK_SEQPACKET, 5, true},
+                                         MessageCase{SOCK_SEQPACKET, 128, true},
                                          MessageCase{SOCK_SEQPACKET, 129, false, 234},
                                          MessageCase{SOCK_DGRAM, 130, false, 234},
-                                         MessageCase{SOCK_DGRAM, -EIO, false, 31}));
+                                         MessageCase{SOCK_DGRAM, -EIO, false, 31},
+                                         // A stream's bytes are never cut.
+                                         MessageCase{SOCK_STREAM, 130, true},
+                                         MessageCase{SOCK_DGRAM, 200, false, 234, true},
+                                         MessageCase{SOCK_DGRAM, 5, true, 0, true},
+                                         // No socket after all: read as a pipe is.
+                                         MessageCase{0, 5, true, 0, true}));
 
-struct ErrnoCase {
-  int errnoValue;
-  std::int32_t code;
+// The Windows code of each errno that has one of its own; every other errno
+// is the general failure, 31.
+const std::map<int, std::int32_t> ErrnoCodes = {
+    {ENOENT, 2}, {EMFILE, 4},  {ENFILE, 4},   {EACCES, 5},  {EPERM, 5},   {EBADF, 6},
+    {EISDIR, 1}, {EINVAL, 87}, {ENOSPC, 112}, {EFBIG, 112}, {EPIPE, 232},
 };
 
-void PrintTo(const ErrnoCase& c, std::ostream* os) { *os << strerrorname_np(c.errnoValue); }
-
-class ErrnoTest : public ScriptedCallsTest, public testing::WithParamInterface<ErrnoCase> {};
-
-// Each failure the system can give becomes the Windows code that means it.
-TEST_P(ErrnoTest, FailedReadGivesTheWindowsCode) {
-  Results = {-GetParam().errnoValue};
+// The code a read that fails with `error` gives.
+std::int32_t CodeOfAFailedRead(int error) {
+  Results = {-error};
   std::array<char, 128> buffer;
   std::uint32_t count = 0;
-  EXPECT_FALSE(platform::Read(ScriptedDescriptor, buffer.data(), 128, count));
-  EXPECT_EQ(platform::LastError(), GetParam().code);
+  EXPECT_FALSE(platform::Read(ScriptedDescriptor, buffer.data(), 128, count)) << error;
+  return platform::LastError();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ErrnoTest,
-                         testing::Values(ErrnoCase{ENOENT, 2}, ErrnoCase{EMFILE, 4},
-                                         ErrnoCase{ENFILE, 4}, ErrnoCase{EACCES, 5},
-                                         ErrnoCase{EPERM, 5}, ErrnoCase{EBADF, 6},
-                                         ErrnoCase{EISDIR, 1}, ErrnoCase{EINVAL, 87},
-                                         ErrnoCase{ENOSPC, 112}, ErrnoCase{EFBIG, 112},
-                                         ErrnoCase{EPIPE, 232}, ErrnoCase{EIO, 31},
-                                         ErrnoCase{EAGAIN, 31}));
+// Each failure the system can give becomes the Windows code that means it:
+// the table above, row for row, and the general failure for every other
+// errno, so that a code given to an errno in the program and not here fails
+// as much as one given here and not there. (EINTR is no failure: the read
+// is made again.)
+TEST_F(ScriptedCallsTest, FailedReadGivesTheWindowsCodeOfItsErrno) {
+  for (int error = 1; error < 134; ++error) {
+    if (error == EINTR) continue;
+    const auto row = ErrnoCodes.find(error);
+    EXPECT_EQ(CodeOfAFailedRead(error), row == ErrnoCodes.end() ? 31 : row->second)
+        << strerrorname_np(error);
+  }
+}
+
+struct WaitCase {
+  std::string name;
+  int flags;                 // of the descriptor, as F_GETFL gives them
+  std::deque<long> results;  // of the reads, or the writes
+  std::deque<int> polls;     // of the waits
+  bool done;                 // with 5 bytes, or all of them
+  std::int32_t code = 0;     // when not done
+  std::size_t waits = 0;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class WaitTest : public ScriptedCallsTest, public testing::WithParamInterface<WaitCase> {};
+
+// A descriptor that does not block, which a parent may leave so, is waited
+// on until it is ready, as a blocking one waits in the call itself: its
+// EAGAIN is no failure. On a blocking one, EAGAIN is a failure of its own.
+TEST_P(WaitTest, ReadWaitsUntilTheInputIsReady) {
+  const WaitCase& c = GetParam();
+  ScriptedFlags = c.flags;
+  Results = c.results;
+  PollResults = c.polls;
+  std::array<char, 128> buffer;
+  std::uint32_t count = 0;
+  EXPECT_EQ(platform::Read(ScriptedDescriptor, buffer.data(), 128, count), c.done);
+  if (c.done) {
+    EXPECT_EQ(count, 5u);
+  } else {
+    EXPECT_EQ(platform::LastError(), c.code);
+  }
+  EXPECT_EQ(PollsAsked, std::vector<short>(c.waits, POLLIN));
+}
+
+TEST_P(WaitTest, WriteWaitsUntilTheOutputIsReady) {
+  const WaitCase& c = GetParam();
+  ScriptedFlags = c.flags;
+  Results = c.results;
+  PollResults = c.polls;
+  EXPECT_EQ(platform::Write(ScriptedDescriptor, "abcde", 5), c.done);
+  EXPECT_EQ(PollsAsked, std::vector<short>(c.waits, POLLOUT));
+  if (c.done) {
+    EXPECT_EQ(WritesGiven.back(), "abcde");
+  } else {
+    EXPECT_EQ(platform::LastError(), c.code);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitTest,
+    testing::Values(WaitCase{"NotReadyTwice", O_NONBLOCK, {-EAGAIN, -EAGAIN, 5}, {}, true, 0, 2},
+                    WaitCase{"WaitInterrupted", O_NONBLOCK, {-EAGAIN, 5}, {-EINTR, 1}, true, 0, 2},
+                    WaitCase{"WaitFailed", O_NONBLOCK, {-EAGAIN, 5}, {-EINVAL}, false, 87, 1},
+                    WaitCase{"Blocking", 0, {-EAGAIN, 5}, {}, false, 31, 0},
+                    WaitCase{"BlockingWithOtherFlags", O_APPEND, {-EAGAIN, 5}, {}, false, 31, 0}),
+    [](const testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
 
 // A write into a pipe whose reader has gone, or past the file-size limit,
 // must fail with its error rather than end the process: the signals are
@@ -379,14 +487,13 @@ std::set<std::int32_t> CodesTheProgramGives() {
   if (!platform::Read(ScriptedDescriptor, buffer.data(), 128, count)) {
     codes.insert(platform::LastError());
   }
-  InputSocketType = SOCK_DGRAM;
+  Input = {.posing = true, .socketType = SOCK_DGRAM};
   platform::Handle input = -1;
   if (platform::StandardHandle(platform::StandardStream::Input, input)) {
     Results = {200};
     if (!platform::Read(input, buffer.data(), 128, count)) codes.insert(platform::LastError());
   }
-  InputSocketType = 0;
-  platform::StandardHandle(platform::StandardStream::Input, input);
+  StopPosing();
   return codes;
 }
 
@@ -440,20 +547,118 @@ TEST_F(DocumentedCodesTest, AreTheOnesTheProgramGives) {
   EXPECT_EQ(CodesOfTheManualPage(), program) << "doc/matice.1, DIAGNOSTICS";
 }
 
-// A file name's bytes become text and the report's bytes again: every byte,
-// unchanged, for there are no code pages here.
-TEST(CodePages, EveryByteComesBackAsItWas) {
-  std::array<char, 256> bytes;
-  for (std::size_t byte = 0; byte < bytes.size(); ++byte) bytes[byte] = static_cast<char>(byte);
-  std::array<char16_t, 256> text;
-  ASSERT_EQ(platform::BytesToText(platform::AnsiCodePage(), bytes, text), 256u);
-  for (std::size_t byte = 0; byte < text.size(); ++byte) EXPECT_EQ(text[byte], byte);
-  std::array<char, 4 * 256> back;
-  ASSERT_EQ(
-      platform::TextToBytes(platform::OemCodePage, std::u16string_view(text.data(), 256), back),
-      256u);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), back.begin()));
+std::u16string TextFromBytes(std::string_view bytes) {
+  std::vector<char16_t> text(bytes.size());
+  text.resize(platform::BytesToText(platform::AnsiCodePage(), bytes, text));
+  return {text.begin(), text.end()};
 }
+
+std::string BytesFromText(std::u16string_view text) {
+  std::string bytes(4 * text.size(), '\0');
+  bytes.resize(platform::TextToBytes(platform::OemCodePage, text, bytes));
+  return bytes;
+}
+
+struct TextCase {
+  std::string bytes;
+  std::u16string text;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << testing::PrintToString(c.bytes); }
+
+class CodePageTest : public testing::TestWithParam<TextCase> {};
+
+// Bytes are UTF-8 here, as file names are: a character becomes its code
+// units, and a byte that is no part of a character becomes a unit that is
+// none either (a low surrogate alone, U+DC80 to U+DCFF). Both come back as
+// the bytes they were.
+TEST_P(CodePageTest, BytesAreUtf8AndComeBackAsTheyWere) {
+  EXPECT_EQ(TextFromBytes(GetParam().bytes), GetParam().text);
+  EXPECT_EQ(BytesFromText(GetParam().text), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodePageTest,
+    testing::Values(TextCase{"matice", u"matice"}, TextCase{"matice-\xC4\x8D", u"matice-\u010D"},
+                    TextCase{"\xC2\x9B\xC2\x85", u"\u009B\u0085"},
+                    TextCase{"\xE2\x82\xAC", u"\u20AC"},
+                    TextCase{"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+                    // A byte alone, a sequence cut short, a continuation
+                    // alone, an overlong form, a surrogate, and a code point
+                    // beyond U+10FFFF.
+                    TextCase{"\x9B\x85\xFF", u"\xDC9B\xDC85\xDCFF"}, TextCase{"\xC4", u"\xDCC4"},
+                    TextCase{"\xE2\x82x", u"\xDCE2\xDC82x"}, TextCase{"\xC0\xAF", u"\xDCC0\xDCAF"},
+                    TextCase{"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+                    TextCase{"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"}));
+
+// Every sequence of bytes comes back as it was, here all 256 in a row.
+TEST(CodePages, EveryByteComesBackAsItWas) {
+  std::string bytes(256, '\0');
+  for (std::size_t byte = 0; byte < bytes.size(); ++byte) bytes[byte] = static_cast<char>(byte);
+  EXPECT_EQ(BytesFromText(TextFromBytes(bytes)), bytes);
+}
+
+// A unit that no bytes give (a surrogate alone, but for those that stand
+// for a byte) becomes '?'.
+TEST(CodePages, UnitThatNoBytesGiveIsAQuestionMark) {
+  EXPECT_EQ(BytesFromText(u"a\xD83D"
+                          u"b\xDC7F"
+                          u"c\xDE00"),
+            "a?b?c?");
+}
+
+struct StartCase {
+  std::string startedAs;
+  std::string linked;  // what /proc says the program's file is; empty: it cannot say
+  std::string path;    // that the program names itself by
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.startedAs) << " linked to "
+      << testing::PrintToString(c.linked.substr(0, 40));
+}
+
+class StartedPathTest : public testing::TestWithParam<StartCase> {
+ protected:
+  void TearDown() override { Start = {}; }
+};
+
+// The program names itself by the path it was started by; one started
+// through a descriptor (/dev/fd/N, and the same descriptor through /proc),
+// by the file /proc says the descriptor stood for, when /proc can say it
+// whole.
+TEST_P(StartedPathTest, NamesTheProgramByItsFile) {
+  const StartCase& c = GetParam();
+  Start = {.posing = true, .startedAs = c.startedAs, .linked = c.linked};
+  std::array<char16_t, 8192> path;
+  const platform::Module module = platform::ModuleOfAddress(&path, path);
+  ASSERT_TRUE(module.found);
+  EXPECT_EQ(std::u16string_view(path.data(), module.pathLength), Widened(c.path));
+}
+
+const std::string Linked = "/opt/matice/bin/matice";
+const std::string FullLink = "/" + std::string(4094, 'd') + "/m";  // 4,097 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartedPathTest,
+    testing::Values(StartCase{"/usr/bin/matice", Linked, "/usr/bin/matice"},
+                    StartCase{"/dev/fd/3", Linked, Linked},
+                    StartCase{"/dev/fd/10", Linked + " (deleted)", Linked},
+                    StartCase{"/proc/self/fd/3", Linked, Linked},
+                    StartCase{"/proc/thread-self/fd/12", Linked, Linked},
+                    StartCase{"/proc/4242/fd/3", Linked, Linked},
+                    // Only a descriptor's own path stands for a descriptor.
+                    StartCase{"/dev/fd/3x", Linked, "/dev/fd/3x"},
+                    StartCase{"/dev/fd/", Linked, "/dev/fd/"},
+                    StartCase{"/proc/selfie/fd/3", Linked, "/proc/selfie/fd/3"},
+                    StartCase{"/proc//fd/3", Linked, "/proc//fd/3"},
+                    StartCase{"/proc/self/fd/3/x", Linked, "/proc/self/fd/3/x"},
+                    StartCase{"/tmp/dev/fd/3", Linked, "/tmp/dev/fd/3"},
+                    // /proc cannot say, or cannot say it whole: the file's
+                    // name would be cut off.
+                    StartCase{"/dev/fd/3", "", "/dev/fd/3"},
+                    StartCase{"/dev/fd/3", FullLink.substr(0, 4096), "/dev/fd/3"},
+                    StartCase{"/dev/fd/3", FullLink.substr(0, 4095), FullLink.substr(0, 4095)}));
 
 TEST(ModuleOfAddress, NamesThePathTheProgramWasStartedBy) {
   const std::string_view started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));

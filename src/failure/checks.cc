@@ -47,13 +47,29 @@ Place PlaceOf(const void* position) {
           address - module.loadAddress};
 }
 
-// The file name with each control character written as '?': a name may
-// hold any byte, and a line end or an escape in it must neither split the
-// report's first line nor reach a terminal raw.
+bool IsControl(char16_t unit) { return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F); }
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The file name with each control character, and each unit that is no part
+// of a character, written as '?': a name may hold any byte, and a line end
+// or an escape in it (C0 or C1, such as CSI, 0x9B) must neither split the
+// report's first line nor reach a terminal raw. A unit of a pair of
+// surrogates alone is no character: on POSIX, a byte that is no part of
+// valid UTF-8 comes so.
 void PutFileName(TextOut& out, std::u16string_view name) {
-  for (const char16_t unit : name) {
-    const bool control = unit < 0x20 || unit == 0x7F;
-    Put(out, control ? std::u16string_view(u"?") : std::u16string_view(&unit, 1));
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const char16_t unit = name[at];
+    // (Views made from pointers: substr can throw, which would bring the C++
+    // exception run-time into the program.)
+    if (IsHighSurrogate(unit) && at + 1 < name.size() && IsLowSurrogate(name[at + 1])) {
+      Put(out, std::u16string_view(&name[at], 2));
+      ++at;
+    } else if (IsControl(unit) || IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      Put(out, u"?");
+    } else {
+      Put(out, std::u16string_view(&name[at], 1));
+    }
   }
 }
 

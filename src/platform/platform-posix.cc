@@ -1,6 +1,7 @@
 // The platform on Linux and other POSIX systems.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/auxv.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix_calls.h"
 
 // The ELF header of the executable, placed by the linker at its load address.
 extern "C" const char __ehdr_start;  // NOLINT(bugprone-reserved-identifier): the linker's name
@@ -55,14 +57,12 @@ constexpr std::int32_t WriteFaultCode = 29;
 // "the system cannot read from the specified device".
 constexpr std::int32_t ReadFaultCode = 30;
 
-// A message longer than the read, whose rest the system has dropped:
-// ERROR_MORE_DATA, what Windows says of a message that does not fit.
-constexpr std::int32_t CutMessageCode = 234;
-
-// The handle of standard input when it is a socket that delivers messages
-// (datagrams or sequenced packets), which a read too small for one cuts;
-// -1 otherwise. Found each time the handle is asked for.
-Handle MessageInput = -1;
+// Standard input when it is a socket, or when the system could not say
+// whether it is one: it is read with recvmsg, which says when a message did
+// not fit and the system cut it (a datagram or a sequenced packet; the bytes
+// of a stream socket are never cut). -1 when it is no socket. Found each
+// time the handle is asked for.
+Handle SocketInput = -1;
 
 void RecordErrno() {
   const int failure = errno;
@@ -72,14 +72,12 @@ void RecordErrno() {
   LastErrorCode = entry == ErrnoCodes.end() ? OtherErrorCode : entry->code;
 }
 
-// Whether reads of the descriptor deliver messages, which a read too small
-// for one cuts: a datagram or sequenced-packet socket.
-bool DeliversMessages(int descriptor) {
+// Whether the descriptor is a socket, or may be one: recvmsg reads any
+// socket, so a socket of every kind is read through it, and where the
+// system cannot say what the descriptor is, recvmsg is tried first.
+bool MayBeSocket(int descriptor) {
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
-  int type = 0;
-  socklen_t length = sizeof type;
-  return getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type != SOCK_STREAM;
+  return calls::fstat(descriptor, status) != 0 || S_ISSOCK(status.st_mode);
 }
 
 // Reads one message, as read() does, and says whether the system cut it.
@@ -88,9 +86,46 @@ ssize_t ReadMessage(int descriptor, char* buffer, std::uint32_t size, bool& cut)
   msghdr message{};
   message.msg_iov = &piece;
   message.msg_iovlen = 1;
-  const ssize_t result = recvmsg(descriptor, &message, 0);
+  const ssize_t result = calls::recvmsg(descriptor, message);
   cut = result >= 0 && (message.msg_flags & MSG_TRUNC) != 0;
   return result;
+}
+
+// One read of the input, through recvmsg where it may be a socket.
+ssize_t ReadOnce(int descriptor, char* buffer, std::uint32_t size, bool& cut) {
+  if (descriptor == SocketInput) {
+    const ssize_t result = ReadMessage(descriptor, buffer, size, cut);
+    if (result >= 0 || errno != ENOTSOCK) return result;
+    SocketInput = -1;
+  }
+  return calls::read(descriptor, buffer, size);
+}
+
+// Waits until a descriptor that does not block (O_NONBLOCK, which a parent
+// may leave on a pipe or a terminal it shares) is ready for `events`, as a
+// read or a write of a blocking one waits. False when the descriptor blocks
+// anyway, so that EAGAIN was a failure of its own (a socket's time limit),
+// with errno still EAGAIN; or when the wait failed, with its errno.
+bool WaitUntilReady(int descriptor, short events) {
+  const int flags = calls::fcntl(descriptor, F_GETFL);
+  if (flags == -1 || (flags & O_NONBLOCK) == 0) {
+    errno = EAGAIN;
+    return false;
+  }
+  pollfd ready{descriptor, events, 0};
+  int result;
+  do {
+    result = calls::poll(ready, -1);
+  } while (result < 0 && errno == EINTR);
+  return result >= 0;
+}
+
+// Whether a call that failed is made again: one that a signal interrupted,
+// and one that would have had to wait, once the descriptor is ready.
+// (EWOULDBLOCK is EAGAIN on Linux.)
+bool Again(int descriptor, short events) {
+  if (errno == EINTR) return true;
+  return errno == EAGAIN && WaitUntilReady(descriptor, events);
 }
 
 // Whether the text begins or ends with `part`. (The views' own starts_with
@@ -107,13 +142,31 @@ bool EndsWith(std::string_view text, std::string_view part) {
                                          part.size()) == 0;
 }
 
-// Whether a path is a descriptor's, /dev/fd/N, as the kernel names a
-// program that was started through a descriptor (fexecve, execveat).
+// Takes a number of decimal digits, at least one, from the start of `path`.
+bool TakeNumber(std::string_view& path) {
+  const auto* end =
+      std::find_if(path.begin(), path.end(), [](char c) { return c < '0' || c > '9'; });
+  const auto digits = static_cast<std::size_t>(end - path.begin());
+  path.remove_prefix(digits);
+  return digits > 0;
+}
+
+// Takes `part` from the start of `path`, when it begins so.
+bool Take(std::string_view& path, std::string_view part) {
+  if (!BeginsWith(path, part)) return false;
+  path.remove_prefix(part.size());
+  return true;
+}
+
+// Whether a path is a descriptor's: /dev/fd/N, as the kernel names a program
+// that was started through a descriptor (fexecve, execveat), or the same
+// descriptor through /proc, /proc/self/fd/N, /proc/thread-self/fd/N or
+// /proc/PID/fd/N.
 bool IsDescriptorPath(std::string_view path) {
-  constexpr std::string_view Prefix = "/dev/fd/";
-  if (!BeginsWith(path, Prefix) || path.size() == Prefix.size()) return false;
-  path.remove_prefix(Prefix.size());
-  return std::all_of(path.begin(), path.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool inProc = Take(path, "/proc/") && (Take(path, "self/") || Take(path, "thread-self/") ||
+                                               (TakeNumber(path) && Take(path, "/")));
+  if (!inProc && !Take(path, "/dev/")) return false;
+  return Take(path, "fd/") && TakeNumber(path) && path.empty();
 }
 
 // The path the program was started by, as the kernel handed it over: that
@@ -122,11 +175,11 @@ bool IsDescriptorPath(std::string_view path) {
 // the descriptor stood for, where /proc can tell it.
 std::string_view StartedPath() {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel's vector gives it as a number
-  const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  const auto* started = reinterpret_cast<const char*>(calls::getauxval(AT_EXECFN));
   const std::string_view path = started == nullptr ? std::string_view() : started;
   if (!IsDescriptorPath(path)) return path;
   static std::array<char, 4096> linked;
-  const ssize_t length = readlink("/proc/self/exe", linked.data(), linked.size());
+  const ssize_t length = calls::readlink("/proc/self/exe", linked.data(), linked.size());
   if (length <= 0 || static_cast<std::size_t>(length) == linked.size()) return path;
   std::string_view file(linked.data(), static_cast<std::size_t>(length));
   constexpr std::string_view Deleted = " (deleted)";
@@ -147,46 +200,43 @@ void PrepareProcess() {
   sigset_t refused;
   sigemptyset(&refused);
   for (const int number : {SIGPIPE, SIGXFSZ}) {
-    if (signal(number, SIG_IGN) == SIG_ERR) sigaddset(&refused, number);
+    if (calls::signal(number, SIG_IGN) == SIG_ERR) sigaddset(&refused, number);
   }
   if (sigisemptyset(&refused) == 0) sigprocmask(SIG_BLOCK, &refused, nullptr);
 }
 
 bool StandardHandle(StandardStream stream, Handle& handle) {
   const int descriptor = static_cast<int>(stream);
-  if (fcntl(descriptor, F_GETFD) == -1) return false;
-  if (stream == StandardStream::Input) {
-    MessageInput = DeliversMessages(descriptor) ? descriptor : -1;
-  }
+  if (calls::fcntl(descriptor, F_GETFD) == -1) return false;
+  if (stream == StandardStream::Input) SocketInput = MayBeSocket(descriptor) ? descriptor : -1;
   handle = descriptor;
   return true;
 }
 
 HandleKind KindOfHandle(Handle handle) {
   struct stat status;
-  if (fstat(static_cast<int>(handle), &status) != 0) return HandleKind::Unknown;
+  if (calls::fstat(static_cast<int>(handle), status) != 0) return HandleKind::Unknown;
   if (S_ISCHR(status.st_mode)) return HandleKind::Character;
   if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return HandleKind::Pipe;
   return HandleKind::Disk;
 }
 
-void CloseHandle(Handle handle) { close(static_cast<int>(handle)); }
+void CloseHandle(Handle handle) { calls::close(static_cast<int>(handle)); }
 
 bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count) {
   const int descriptor = static_cast<int>(handle);
   bool cut = false;
   ssize_t result;
   do {
-    result = handle == MessageInput ? ReadMessage(descriptor, buffer, size, cut)
-                                    : read(descriptor, buffer, size);
-  } while (result < 0 && errno == EINTR);
+    result = ReadOnce(descriptor, buffer, size, cut);
+  } while (result < 0 && Again(descriptor, POLLIN));
   if (result < 0) {
     RecordErrno();
     return false;
   }
   // The rest of a cut message is gone: what came of it is no whole answer.
   if (cut) {
-    LastErrorCode = CutMessageCode;
+    LastErrorCode = MessageCutCode;
     return false;
   }
   // A count above the size asked is no answer a read can give (a wrapper or
@@ -203,10 +253,11 @@ bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count)
 bool Write(Handle handle, const char* bytes, std::uint32_t size) {
   // A write may take fewer bytes than it was given; the rest follows in
   // further calls, so that a write-out is all or nothing.
+  const int descriptor = static_cast<int>(handle);
   while (size > 0) {
-    const ssize_t result = write(static_cast<int>(handle), bytes, size);
+    const ssize_t result = calls::write(descriptor, bytes, size);
     if (result < 0) {
-      if (errno == EINTR) continue;
+      if (Again(descriptor, POLLOUT)) continue;
       RecordErrno();
       return false;
     }
@@ -225,16 +276,90 @@ bool Write(Handle handle, const char* bytes, std::uint32_t size) {
 
 std::int32_t LastError() { return LastErrorCode; }
 
-// POSIX has no code pages. Bytes and the code units 0 to 255 correspond one
-// to one, so the program's ASCII texts pass unchanged and so do the bytes of
-// a file name; any other code unit becomes '?'.
+// POSIX has no code pages: bytes are taken as UTF-8, as file names are,
+// and each byte that is no part of valid UTF-8 becomes a code unit that
+// valid UTF-16 never holds alone, a low surrogate from U+DC80 to U+DCFF, and
+// that byte again on the way back. So every byte comes back as it was, and
+// a report can tell a byte that is no character from one that is.
 std::uint32_t AnsiCodePage() { return 0; }
 
+namespace {
+
+constexpr char16_t ByteUnit = 0xDC00;  // plus the byte: a byte that is no character
+
+bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+// The code point of the UTF-8 sequence at the start of `bytes`, and its
+// length; length 0 when the first byte begins no valid sequence (a stray
+// continuation, a sequence cut short, one that is too long for its code
+// point, a surrogate, or a code point beyond U+10FFFF).
+struct Decoded {
+  char32_t point = 0;
+  std::size_t length = 0;
+};
+
+Decoded DecodeUtf8(std::span<const char> bytes) {
+  const auto byte = [&bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t point = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    point = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    point = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;   // shorter forms are overlong
+    if (lead == 0xED) high = 0x9F;  // U+D800 to U+DFFF are no characters
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    point = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return {};
+  }
+  if (bytes.size() < length || byte(1) < low || byte(1) > high) return {};
+  for (std::size_t at = 1; at < length; ++at) {
+    if (!IsContinuation(byte(at))) return {};
+    point = point << 6 | (byte(at) & 0x3Fu);
+  }
+  return {point, length};
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
 std::size_t TextToBytes(std::uint32_t, std::u16string_view text, std::span<char> bytes) {
-  std::size_t count = 0;
   MATICE_EXPECTS(bytes.size() >= 4 * text.size());
-  for (const char16_t unit : text) {
-    bytes[count++] = unit <= 0xFF ? static_cast<char>(unit) : '?';
+  std::size_t count = 0;
+  const auto put = [&](unsigned value) { bytes[count++] = static_cast<char>(value); };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    if (unit < 0x80) {
+      put(unit);
+    } else if (unit < 0x800) {
+      put(0xC0u | unit >> 6);
+      put(0x80u | (unit & 0x3Fu));
+    } else if (IsHighSurrogate(unit) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
+      const char32_t point = 0x10000 + ((unit - 0xD800u) << 10 | (text[++at] - 0xDC00u));
+      put(0xF0u | point >> 18);
+      put(0x80u | (point >> 12 & 0x3Fu));
+      put(0x80u | (point >> 6 & 0x3Fu));
+      put(0x80u | (point & 0x3Fu));
+    } else if (unit >= ByteUnit + 0x80 && unit <= ByteUnit + 0xFF) {
+      put(unit - ByteUnit);
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      put('?');
+    } else {
+      put(0xE0u | unit >> 12);
+      put(0x80u | (unit >> 6 & 0x3Fu));
+      put(0x80u | (unit & 0x3Fu));
+    }
   }
   return count;
 }
@@ -242,7 +367,19 @@ std::size_t TextToBytes(std::uint32_t, std::u16string_view text, std::span<char>
 std::size_t BytesToText(std::uint32_t, std::span<const char> bytes, std::span<char16_t> text) {
   MATICE_EXPECTS(text.size() >= bytes.size());
   std::size_t count = 0;
-  for (const char byte : bytes) text[count++] = static_cast<unsigned char>(byte);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Decoded decoded = DecodeUtf8(bytes.subspan(at));
+    if (decoded.length == 0) {
+      text[count++] = static_cast<char16_t>(ByteUnit + static_cast<unsigned char>(bytes[at++]));
+    } else if (decoded.point < 0x10000) {
+      text[count++] = static_cast<char16_t>(decoded.point);
+      at += decoded.length;
+    } else {
+      text[count++] = static_cast<char16_t>(0xD800 + ((decoded.point - 0x10000) >> 10));
+      text[count++] = static_cast<char16_t>(0xDC00 + ((decoded.point - 0x10000) & 0x3FF));
+      at += decoded.length;
+    }
+  }
   return count;
 }
 
@@ -260,7 +397,7 @@ void AskLastChanceFilter(const void*) {
   // There is no last-chance filter here: the program always reports.
 }
 
-void Exit(std::int32_t code) { _exit(code); }
+void Exit(std::int32_t code) { calls::exit(code); }
 
 // Written a piece at a time, without the C library's formatting, whose
 // code the program would otherwise carry, and relocate at every start.

@@ -70,7 +70,7 @@ struct Platform {
   std::deque<ReadAnswer> reads;
   std::int32_t readErrorAfterScript = 0;  // when set, reads fail once `reads` is empty
   bool lastChanceFilterReports = true;
-  std::string modulePath = "/opt/bin/matice";
+  std::u16string modulePath = u"/opt/bin/matice";
   std::uintptr_t moduleOffset = 0x1A2B;  // every position lies this far in
 
   std::vector<Call> calls;

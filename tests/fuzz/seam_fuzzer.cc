@@ -1,21 +1,30 @@
 // The whole program, from start-up to its end, through the real POSIX
 // platform layer, with every answer of the system scripted by the input:
 // standard input a pipe, a file, a terminal, a socket of each kind, or
-// closed; its reads giving bytes in any pieces, each failure, the end, or a
-// count above the size asked; standard output taking all of a write, part,
-// none or more, or failing.
+// closed, blocking or not, and of a kind the system may not tell; its reads
+// giving bytes in any pieces, each failure, the end, or a count above the
+// size asked; standard output taking all of a write, part, none or more,
+// failing, or not ready yet; each wait for a descriptor ready, interrupted
+// or failing.
 //
 // What the run may do is judged by a small model of its own, not by the
 // program's code:
 //  - a board is printed only for the first line that came whole, unbroken by
-//    a failed read or a cut message, and whose first token is an odd number
-//    from 1 to 99;
+//    a failed read, and whose first token is an odd number from 1 to 99; a
+//    message the system cut ends the line it was part of;
 //  - the run ends with 0 only when every byte of its output was taken, and
 //    with 1 after a report;
-//  - it says the input ended before a size only when no line could be one;
+//  - a report says the input ended before a size only when no line could be
+//    one, and otherwise names the last failure the system gave, by the
+//    model's own table of codes and messages;
+//  - a terminal gets each statement's output in writes of its own, before
+//    the next statement and before the read that answers a prompt; a pipe
+//    or a file gets pieces of 128 bytes until the end;
 //  - it ends, and the sanitizers see no access outside a buffer.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/auxv.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -25,7 +34,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +45,7 @@
 
 #include "app/run.h"
 #include "fake/program_state.h"
+#include "platform/posix_calls.h"
 #include "printed_board.h"
 
 namespace {
@@ -89,6 +98,42 @@ bool DeliversMessages(InputKind kind) {
 
 bool IsSocket(InputKind kind) { return kind == InputKind::StreamSocket || DeliversMessages(kind); }
 
+// The model's own table: the Windows code of each errno the program knows,
+// 31 for every other, and the message a report gives for a code.
+std::int32_t CodeOf(int error) {
+  switch (error) {
+    case ENOENT: return 2;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM: return 5;
+    case EBADF: return 6;
+    case EISDIR: return 1;
+    case EINVAL: return 87;
+    case ENOSPC:
+    case EFBIG: return 112;
+    case EPIPE: return 232;
+    default: return 31;
+  }
+}
+
+std::string MessageOf(std::int32_t code) {
+  switch (code) {
+    case 2: return "File not found";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    default: return "I/O error " + std::to_string(code);
+  }
+}
+
+// The codes of the failures that are no errno.
+constexpr std::int32_t InputNotOpened = 104;
+constexpr std::int32_t OutputNotOpened = 105;
+constexpr std::int32_t WriteFault = 29;  // a write took nothing, or claims more
+constexpr std::int32_t ReadFault = 30;   // a read claims more than was asked
+constexpr std::int32_t MessageCut = 234;
+
 struct ReadAnswer {
   enum Kind { Bytes, Failure, End, TooMany } kind;
   std::string bytes;     // a piece of input; on a message socket, one message
@@ -103,14 +148,23 @@ struct WriteAnswer {
 };
 
 // What standard input gave, as the model sees it: bytes, a read that failed
-// or cut a message (whose bytes are lost), or the end.
+// (whose bytes are lost), a message cut, or the end.
 struct Event {
-  enum Kind { Data, Failure, End } kind;
+  enum Kind { Data, Failure, Cut, End } kind;
   std::string bytes;
 };
 
+// A write the program made of standard output: where in the output its
+// bytes began, how many it gave, and whether it went on with a write-out
+// that an earlier call left unfinished.
+struct WriteCall {
+  std::size_t at;
+  std::size_t size;
+  bool goesOn;
+};
+
 // The failures a read or a write can give: each errno the program knows, a
-// few it does not, and an interruption.
+// few it does not, an interruption, and "not ready".
 constexpr std::array Errors{EINTR, EIO,    EAGAIN, ENOENT, EMFILE, ENFILE, EACCES,    EPERM,
                             EBADF, EISDIR, EINVAL, ENOSPC, EFBIG,  EPIPE,  ECONNRESET};
 
@@ -127,22 +181,29 @@ constexpr std::array<std::string_view, 20> Pieces{
 struct System {
   InputKind input = InputKind::Pipe;
   OutputKind output = OutputKind::Pipe;
+  bool inputWaits = false;    // standard input does not block (O_NONBLOCK)
+  bool outputWaits = false;   // nor standard output
+  bool inputUnknown = false;  // fstat cannot say what standard input is
   std::deque<ReadAnswer> reads;
   std::deque<WriteAnswer> writes;
+  std::deque<int> polls;      // errors of the waits, in order; ready when none is left
   std::vector<Event> events;  // what standard input gave
   std::string taken;          // the bytes standard output took
   // Where they stood when a write first failed: after that, the bytes that
   // were held go out before the report, with a gap before them.
   std::size_t takenBeforeFailure = std::string::npos;
-  std::string report;  // the bytes written to standard error
+  std::vector<WriteCall> writeCalls;      // until a write failed
+  std::size_t unfinished = 0;             // bytes of a write-out not yet taken
+  std::vector<std::size_t> takenAtReads;  // what was taken at each read, until a write failed
+  std::int32_t lastFailure = 0;           // the code of the last failure the system gave
+  std::string report;                     // the bytes written to standard error
   std::size_t calls = 0;
-  bool running = false;
 };
 
 System Sys;
 
-// Far more reads and writes than any run needs: a board of 99 on a
-// terminal takes about ten thousand writes.
+// Far more calls than any run needs: a board of 99 on a terminal takes
+// about ten thousand writes.
 constexpr std::size_t MaxCalls = 200000;
 
 struct Exited {
@@ -156,10 +217,25 @@ long Fail(int error) {
   return -1;
 }
 
+void Failed(std::int32_t code) { Sys.lastFailure = code; }
+
+void WriteFailed(std::int32_t code) {
+  Failed(code);
+  Sys.takenBeforeFailure = std::min(Sys.takenBeforeFailure, Sys.taken.size());
+}
+
+bool WriteHasFailed() { return Sys.takenBeforeFailure != std::string::npos; }
+
+// A read or a write that fails with `error`: an interruption is made again,
+// and a descriptor that does not block is waited on; every other failure
+// is the read's or the write's.
+bool IsFailure(int error, bool waits) { return error != EINTR && !(error == EAGAIN && waits); }
+
 // The answer to a read of standard input into `buffer`; sets MSG_TRUNC in
 // `flags` when a message was cut.
 long AnswerRead(char* buffer, std::size_t size, int& flags) {
   Count();
+  if (!WriteHasFailed()) Sys.takenAtReads.push_back(Sys.taken.size());
   if (Sys.reads.empty()) {
     Sys.events.push_back({Event::End, {}});
     return 0;
@@ -169,11 +245,15 @@ long AnswerRead(char* buffer, std::size_t size, int& flags) {
   switch (answer.kind) {
     case ReadAnswer::End: Sys.events.push_back({Event::End, {}}); return 0;
     case ReadAnswer::Failure:
-      if (answer.error != EINTR) Sys.events.push_back({Event::Failure, {}});
+      if (IsFailure(answer.error, Sys.inputWaits)) {
+        Sys.events.push_back({Event::Failure, {}});
+        Failed(CodeOf(answer.error));
+      }
       return Fail(answer.error);
     case ReadAnswer::TooMany:
       std::memset(buffer, ' ', size);
       Sys.events.push_back({Event::Failure, {}});
+      Failed(ReadFault);
       return static_cast<long>(size + answer.over);
     case ReadAnswer::Bytes: break;
   }
@@ -183,7 +263,8 @@ long AnswerRead(char* buffer, std::size_t size, int& flags) {
     // A message that does not fit is cut, and its rest is gone.
     if (count < answer.bytes.size()) {
       flags |= MSG_TRUNC;
-      Sys.events.push_back({Event::Failure, {}});
+      Sys.events.push_back({Event::Cut, {}});
+      Failed(MessageCut);
     } else {
       Sys.events.push_back({Event::Data, answer.bytes});
     }
@@ -197,35 +278,46 @@ long AnswerRead(char* buffer, std::size_t size, int& flags) {
   return static_cast<long>(count);
 }
 
-long AnswerWrite(const char* bytes, std::size_t size) {
-  Count();
-  if (Sys.writes.empty()) {
-    Sys.taken.append(bytes, size);
-    return static_cast<long>(size);
-  }
-  const WriteAnswer answer = Sys.writes.front();
-  Sys.writes.pop_front();
-  const bool fails = answer.kind == WriteAnswer::None || answer.kind == WriteAnswer::TooMany ||
-                     (answer.kind == WriteAnswer::Failure && answer.error != EINTR);
-  if (fails) Sys.takenBeforeFailure = std::min(Sys.takenBeforeFailure, Sys.taken.size());
+// The system's answer to a write of `size` bytes on standard output.
+long TakeWrite(const char* bytes, std::size_t size) {
+  const WriteAnswer answer =
+      Sys.writes.empty() ? WriteAnswer{WriteAnswer::All} : Sys.writes.front();
+  if (!Sys.writes.empty()) Sys.writes.pop_front();
+  Sys.unfinished = 0;
   switch (answer.kind) {
     case WriteAnswer::All: break;
     case WriteAnswer::Part: {
       const std::size_t count = std::min(answer.count, size);
       Sys.taken.append(bytes, count);
+      Sys.unfinished = size - count;
       return static_cast<long>(count);
     }
-    case WriteAnswer::None: return 0;
+    case WriteAnswer::None: WriteFailed(WriteFault); return 0;
     // The system claims more than it was given: what it took is unknown,
     // so none of it counts as taken.
-    case WriteAnswer::TooMany: return static_cast<long>(size + answer.count);
-    case WriteAnswer::Failure: return Fail(answer.error);
+    case WriteAnswer::TooMany:
+      WriteFailed(WriteFault);
+      return static_cast<long>(size + answer.count);
+    case WriteAnswer::Failure:
+      if (IsFailure(answer.error, Sys.outputWaits)) {
+        WriteFailed(CodeOf(answer.error));
+      } else {
+        Sys.unfinished = size;
+      }
+      return Fail(answer.error);
   }
   Sys.taken.append(bytes, size);
   return static_cast<long>(size);
 }
 
-bool Scripted(int descriptor) { return Sys.running && descriptor >= 0 && descriptor <= 2; }
+long AnswerWrite(const char* bytes, std::size_t size) {
+  Count();
+  const WriteCall call{Sys.taken.size(), size, Sys.unfinished > 0};
+  const long result = TakeWrite(bytes, size);
+  // The writes that did not fail, until one does.
+  if (!WriteHasFailed()) Sys.writeCalls.push_back(call);
+  return result;
+}
 
 bool Open(int descriptor) {
   if (descriptor == 0) return Sys.input != InputKind::Closed;
@@ -256,11 +348,16 @@ mode_t ModeOfOutput() {
 }
 
 // The script: the first byte picks the kinds of standard input and output,
-// and each further byte is one answer, with the bytes it needs after it.
+// and whether each blocks, and each further byte is one answer, with the
+// bytes it needs after it.
 void Decode(const std::uint8_t* data, std::size_t size) {
   Sys = System{};
   Sys.input = static_cast<InputKind>(data[0] % InputKinds);
   Sys.output = static_cast<OutputKind>(data[0] / InputKinds % OutputKinds);
+  const unsigned flags = data[0] / (InputKinds * OutputKinds);
+  Sys.inputWaits = (flags & 1u) != 0;
+  Sys.outputWaits = (flags & 2u) != 0;
+  Sys.inputUnknown = (flags & 4u) != 0;
   std::size_t at = 1;
   const auto take = [&](std::size_t count) {
     count = std::min(count, size - at);
@@ -279,7 +376,13 @@ void Decode(const std::uint8_t* data, std::size_t size) {
         break;
       }
       case 2: Sys.reads.push_back({ReadAnswer::Failure, {}, Errors[low % Errors.size()]}); break;
-      case 3: Sys.reads.push_back({ReadAnswer::End, {}}); break;
+      case 3:
+        if (low < 16) {
+          Sys.reads.push_back({ReadAnswer::End, {}});
+        } else {
+          Sys.polls.push_back(Errors[(low - 16) % Errors.size()]);
+        }
+        break;
       case 4: Sys.reads.push_back({ReadAnswer::TooMany, {}, 0, Overs[low % Overs.size()]}); break;
       case 5:
         if (low == 0) {
@@ -303,33 +406,44 @@ void Decode(const std::uint8_t* data, std::size_t size) {
 }
 
 // The model. A line is what came between two LFs; it is broken when a read
-// failed, or a message was cut, after some of it had come. The input ends at
-// its end or at a byte 0x1A.
+// failed after some of it had come. A cut message ends the line it was part
+// of, and breaks it. The input ends at its end or at a byte 0x1A.
 struct Line {
   std::string bytes;
   bool broken = false;
   bool whole = true;  // false for the last line when the program read no further
 };
 
-std::vector<Line> LinesOf(const std::vector<Event>& events) {
+struct Lines {
   std::vector<Line> lines;
+  bool ended = false;  // the input came to its end
+};
+
+Lines LinesOf(const std::vector<Event>& events) {
+  Lines lines;
   Line line;
   for (const Event& event : events) {
-    if (event.kind == Event::End) {
-      lines.push_back(line);
-      return lines;
-    }
-    if (event.kind == Event::Failure) {
-      line.broken = line.broken || !line.bytes.empty();
-      continue;
+    switch (event.kind) {
+      case Event::End:
+        lines.lines.push_back(line);
+        lines.ended = true;
+        return lines;
+      case Event::Failure: line.broken = line.broken || !line.bytes.empty(); continue;
+      case Event::Cut:
+        line.broken = true;
+        lines.lines.push_back(line);
+        line = Line{};
+        continue;
+      case Event::Data: break;
     }
     for (const char byte : event.bytes) {
       if (byte == '\x1a') {
-        lines.push_back(line);
+        lines.lines.push_back(line);
+        lines.ended = true;
         return lines;
       }
       if (byte == '\n') {
-        lines.push_back(line);
+        lines.lines.push_back(line);
         line = Line{};
       } else {
         line.bytes += byte;
@@ -337,7 +451,7 @@ std::vector<Line> LinesOf(const std::vector<Event>& events) {
     }
   }
   line.whole = false;
-  lines.push_back(line);
+  lines.lines.push_back(line);
   return lines;
 }
 
@@ -379,8 +493,8 @@ std::optional<std::int32_t> NumberOf(std::string_view token) {
 
 // The size the run may print a board of: the first token of the first
 // unbroken line that has one, when that is an odd number from 1 to 99.
-std::optional<std::int32_t> AnswerOf(const std::vector<Line>& lines) {
-  for (const Line& line : lines) {
+std::optional<std::int32_t> AnswerOf(const Lines& lines) {
+  for (const Line& line : lines.lines) {
     if (line.broken) continue;
     const std::string_view bytes = line.bytes;
     const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
@@ -395,35 +509,115 @@ std::optional<std::int32_t> AnswerOf(const std::vector<Line>& lines) {
   return std::nullopt;
 }
 
-// The second line of a report on standard error.
-std::string_view MessageOf(std::string_view report) {
+// The second line of a report on standard error, without its period.
+std::string_view ReportedMessage(std::string_view report) {
   const std::size_t start = report.find("\r\n");
   if (start == std::string_view::npos) return {};
   report.remove_prefix(start + 2);
-  return report.substr(0, report.find("\r\n"));
+  report = report.substr(0, report.find("\r\n"));
+  if (report.ends_with('.')) report.remove_suffix(1);
+  return report;
+}
+
+// The number of prompts at the start of `output`, which then leaves the
+// rest.
+std::size_t TakePrompts(std::string_view& output) {
+  std::size_t prompts = 0;
+  for (; output.starts_with(Prompt); ++prompts) output.remove_prefix(Prompt.size());
+  return prompts;
+}
+
+// Where each write statement ends in an output of `prompts` prompts and the
+// print of a board of `size` (none when 0): on a terminal, no write may
+// carry the bytes of two statements.
+std::vector<std::size_t> StatementEnds(std::size_t prompts, std::int32_t size) {
+  std::vector<std::size_t> ends;
+  std::size_t at = 0;
+  for (std::size_t prompt = 0; prompt < prompts; ++prompt) ends.push_back(at += Prompt.size());
+  if (size == 0) return ends;
+  ends.push_back(at += Title.size() + LineEnd.size());
+  constexpr std::size_t Cell = 3;
+  for (std::int32_t row = 0; row < size; ++row) {
+    for (std::int32_t column = 0; column < size; ++column) ends.push_back(at += Cell);
+    ends.push_back(at += LineEnd.size());
+  }
+  return ends;
 }
 
 int ExitCode = -1;
 
 std::string Account() {
-  std::string text = "exit code " + std::to_string(ExitCode) + "\ninput, as the model sees it:\n";
-  for (const Line& line : LinesOf(Sys.events)) {
+  static constexpr const char* Inputs[] = {
+      "pipe", "file", "terminal", "stream socket", "datagram socket", "packet socket", "closed"};
+  static constexpr const char* Outputs[] = {"pipe", "file", "terminal", "closed", "unknown"};
+  std::string text = "exit code " + std::to_string(ExitCode) +
+                     "\ninput: " + Inputs[static_cast<int>(Sys.input)] +
+                     (Sys.inputWaits ? ", not blocking" : "") +
+                     (Sys.inputUnknown ? ", of a kind the system does not tell" : "") +
+                     "\noutput: " + Outputs[static_cast<int>(Sys.output)] +
+                     (Sys.outputWaits ? ", not blocking" : "") + "\ninput, as the model sees it:\n";
+  const Lines lines = LinesOf(Sys.events);
+  for (const Line& line : lines.lines) {
     text += "  " + Shown(line.bytes) + (line.broken ? " broken" : "") +
             (line.whole ? "" : " (read no further)") + "\n";
   }
-  const std::optional<std::int32_t> answer = AnswerOf(LinesOf(Sys.events));
+  const std::optional<std::int32_t> answer = AnswerOf(lines);
   text += "answer: " + (answer ? std::to_string(*answer) : std::string("none")) + "\n";
   text += "taken: " + Shown(Sys.taken.substr(0, 600)) + "\n";
-  if (Sys.takenBeforeFailure != std::string::npos) {
+  if (WriteHasFailed()) {
     text += "a write failed after " + std::to_string(Sys.takenBeforeFailure) + " bytes\n";
   }
+  text += "taken at each read:";
+  for (const std::size_t taken : Sys.takenAtReads) text += " " + std::to_string(taken);
+  text += "\nwrites (where, bytes):";
+  for (const WriteCall& call : Sys.writeCalls) {
+    text += " " + std::to_string(call.at) + "+" + std::to_string(call.size) +
+            (call.goesOn ? " (going on)" : "");
+  }
+  text += "\nlast failure: " +
+          (Sys.lastFailure == 0 ? std::string("none") : MessageOf(Sys.lastFailure)) + "\n";
   return text + "report: " + Shown(Sys.report) + "\n";
 }
 
-void CheckRun(int code) {
-  const std::optional<std::int32_t> answer = AnswerOf(LinesOf(Sys.events));
+// When the bytes left: a terminal gets each statement in writes of its own,
+// the prompt before the read that answers it; a pipe or a file gets pieces
+// of exactly 128 bytes until the end, and nothing before a read that is not
+// such a piece. Until a write fails.
+void CheckWhenOutputLeft(std::optional<std::int32_t> answer) {
   const std::string board = answer ? PrintOf(*answer) : std::string();
-  constexpr std::string_view Prompt = "Zadej rozmer matice: ";
+  if (Sys.output == OutputKind::Terminal) {
+    for (const std::size_t taken : Sys.takenAtReads) {
+      std::string_view before = std::string_view(Sys.taken).substr(0, taken);
+      const std::size_t prompts = TakePrompts(before);
+      Check(prompts > 0 && (before.empty() || before == board),
+            "a terminal has each prompt before the read that answers it");
+    }
+    std::string_view output = std::string_view(Sys.taken).substr(0, Sys.takenBeforeFailure);
+    const std::size_t prompts = TakePrompts(output);
+    const std::vector<std::size_t> ends = StatementEnds(prompts, answer.value_or(0));
+    for (const WriteCall& call : Sys.writeCalls) {
+      const auto end = std::upper_bound(ends.begin(), ends.end(), call.at);
+      Check(end == ends.end() || call.at + call.size <= *end,
+            "a terminal gets each statement in writes of its own");
+    }
+    return;
+  }
+  if (Sys.output != OutputKind::Pipe && Sys.output != OutputKind::File) return;
+  constexpr std::size_t Piece = 128;
+  for (const std::size_t taken : Sys.takenAtReads) {
+    Check(taken % Piece == 0,
+          "a pipe or a file gets nothing but pieces of 128 bytes before a read");
+  }
+  for (const WriteCall& call : Sys.writeCalls) {
+    Check(call.goesOn || (call.at % Piece == 0 && call.size <= Piece),
+          "a pipe or a file gets pieces of 128 bytes");
+  }
+}
+
+void CheckRun(int code) {
+  const Lines lines = LinesOf(Sys.events);
+  const std::optional<std::int32_t> answer = AnswerOf(lines);
+  const std::string board = answer ? PrintOf(*answer) : std::string();
   const std::string_view taken = Sys.taken;
   const std::string_view before = taken.substr(0, Sys.takenBeforeFailure);
   const std::string_view after = taken.substr(before.size());
@@ -431,9 +625,9 @@ void CheckRun(int code) {
   // Until a write fails, what was taken is the prompts, then a board only of
   // the answer's size.
   std::string_view rest = before;
-  std::size_t prompts = 0;
-  for (; rest.starts_with(Prompt); ++prompts) rest.remove_prefix(Prompt.size());
-  Check(Prompt.starts_with(rest) || (answer && std::string_view(board).starts_with(rest)),
+  const std::size_t prompts = TakePrompts(rest);
+  Check(std::string_view(Prompt).starts_with(rest) ||
+            (answer && std::string_view(board).starts_with(rest)),
         "the output is prompts, then only the board of the first answer");
   // After a failed write, what was held goes out in one piece, somewhere
   // after what went before (fewer bytes than a few prompts).
@@ -444,6 +638,7 @@ void CheckRun(int code) {
     Check(whole.find(after, before.size()) != std::string::npos,
           "after a failed write, the bytes held are part of the same output");
   }
+  CheckWhenOutputLeft(answer);
 
   Check(code == 0 || code == 1, "the exit code is 0 or 1");
   if (code == 0) {
@@ -454,117 +649,116 @@ void CheckRun(int code) {
   }
   Check(Sys.report.starts_with("Exception ") && Sys.report.ends_with("\r\n\r\n"),
         "exit 1 with a report");
-  if (MessageOf(Sys.report) == "Read beyond end of file.") {
-    Check(!answer.has_value(), "the input ended only when no line could be the answer");
+  const std::string_view message = ReportedMessage(Sys.report);
+  if (message == MessageOf(100)) {
+    Check(!answer.has_value() && lines.ended,
+          "the input ended only when it did, and no line could be the answer");
+    return;
   }
+  Check(Sys.lastFailure != 0 && message == MessageOf(Sys.lastFailure),
+        "the report names the last failure the system gave");
 }
 
 }  // namespace
 
-// The C library's calls, as the program's platform layer sees them. Calls
-// on other descriptors, and every call outside a run, go to the system.
-extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
-  if (!Scripted(descriptor)) return syscall(SYS_read, descriptor, buffer, size);
-  if (descriptor != 0) return Fail(EBADF);
+// The system's answers to the calls of the program's platform layer, for
+// standard input, output and error; the program makes no other calls.
+namespace platform::calls {
+
+int fcntl(int descriptor, int command) {
+  if (!Open(descriptor)) {
+    if (command == F_GETFD) Failed(descriptor == 0 ? InputNotOpened : OutputNotOpened);
+    return static_cast<int>(Fail(EBADF));
+  }
+  if (command != F_GETFL) return 0;
+  const bool waits = descriptor == 0 ? Sys.inputWaits : descriptor == 1 && Sys.outputWaits;
+  return O_RDWR | (waits ? O_NONBLOCK : 0);
+}
+
+int fstat(int descriptor, struct stat& status) {
+  if (!Open(descriptor)) return static_cast<int>(Fail(EBADF));
+  if (descriptor == 0 && Sys.inputUnknown) return static_cast<int>(Fail(EIO));
+  if (descriptor == 1 && Sys.output == OutputKind::Unknown) {
+    Failed(OutputNotOpened);
+    return static_cast<int>(Fail(EIO));
+  }
+  status = {};
+  status.st_mode = descriptor == 0 ? ModeOfInput() : ModeOfOutput();
+  return 0;
+}
+
+ssize_t read(int descriptor, void* buffer, std::size_t size) {
+  if (descriptor != 0 || !Open(0)) return Fail(EBADF);
   int flags = 0;
   return AnswerRead(static_cast<char*>(buffer), size, flags);
 }
 
-extern "C" ssize_t recvmsg(int descriptor, struct msghdr* message, int flags) {
-  if (!Scripted(descriptor)) return syscall(SYS_recvmsg, descriptor, message, flags);
+ssize_t recvmsg(int descriptor, msghdr& message) {
   if (descriptor != 0 || !IsSocket(Sys.input)) return Fail(ENOTSOCK);
-  Check(message->msg_iovlen == 1, "a message is read into one buffer");
-  message->msg_flags = 0;
-  const std::size_t size = message->msg_iov[0].iov_len;
-  const std::size_t full = Sys.reads.empty() ? 0 : Sys.reads.front().bytes.size();
-  const long count =
-      AnswerRead(static_cast<char*>(message->msg_iov[0].iov_base), size, message->msg_flags);
-  // Asked for, a cut message's count is its whole length.
-  if ((flags & MSG_TRUNC) != 0 && (message->msg_flags & MSG_TRUNC) != 0) {
-    return static_cast<long>(full);
-  }
-  return count;
+  Check(message.msg_iovlen == 1, "a message is read into one buffer");
+  message.msg_flags = 0;
+  return AnswerRead(static_cast<char*>(message.msg_iov[0].iov_base), message.msg_iov[0].iov_len,
+                    message.msg_flags);
 }
 
-extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
-  if (!Scripted(descriptor)) return syscall(SYS_write, descriptor, bytes, size);
+ssize_t write(int descriptor, const void* bytes, std::size_t size) {
   if (!Open(descriptor)) return Fail(EBADF);
   if (descriptor == 1) return AnswerWrite(static_cast<const char*>(bytes), size);
   Sys.report.append(static_cast<const char*>(bytes), size);
   return static_cast<long>(size);
 }
 
-extern "C" int fstat(int descriptor, struct stat* status) {
-  if (!Scripted(descriptor)) return static_cast<int>(syscall(SYS_fstat, descriptor, status));
-  if (!Open(descriptor)) return static_cast<int>(Fail(EBADF));
-  if (descriptor == 1 && Sys.output == OutputKind::Unknown) return static_cast<int>(Fail(EIO));
-  *status = {};
-  status->st_mode = descriptor == 0 ? ModeOfInput() : ModeOfOutput();
-  return 0;
-}
-
-extern "C" int fstat64(int descriptor, struct stat64* status) {
-  return fstat(descriptor, reinterpret_cast<struct stat*>(status));
-}
-
-extern "C" int fcntl(int descriptor, int command, ...) {
-  va_list arguments;
-  va_start(arguments, command);
-  const long argument = va_arg(arguments, long);
-  va_end(arguments);
-  if (!Scripted(descriptor)) {
-    return static_cast<int>(syscall(SYS_fcntl, descriptor, command, argument));
+// A wait that fails with the error the script gives: the read or write that
+// waited fails with it, but for an interruption, after which it waits again.
+int poll(pollfd& descriptor, int timeout) {
+  Count();
+  Check(timeout == -1 && (descriptor.events == POLLIN || descriptor.events == POLLOUT),
+        "a wait is for input or for output, as long as it takes");
+  Check(descriptor.fd == (descriptor.events == POLLIN ? 0 : 1),
+        "a wait is for standard input to read, or standard output to write");
+  const int error = Sys.polls.empty() ? 0 : Sys.polls.front();
+  if (!Sys.polls.empty()) Sys.polls.pop_front();
+  if (error == 0) {
+    descriptor.revents = descriptor.events;
+    return 1;
   }
-  return Open(descriptor) ? 0 : static_cast<int>(Fail(EBADF));
-}
-
-extern "C" int fcntl64(int descriptor, int command, ...) {
-  va_list arguments;
-  va_start(arguments, command);
-  const long argument = va_arg(arguments, long);
-  va_end(arguments);
-  return fcntl(descriptor, command, argument);
-}
-
-extern "C" int getsockopt(int descriptor, int level, int name, void* value, socklen_t* length) {
-  if (!Scripted(descriptor)) {
-    return static_cast<int>(syscall(SYS_getsockopt, descriptor, level, name, value, length));
+  if (error != EINTR) {
+    if (descriptor.fd == 0) {
+      Sys.events.push_back({Event::Failure, {}});
+      Failed(CodeOf(error));
+    } else {
+      WriteFailed(CodeOf(error));
+      Sys.unfinished = 0;
+    }
   }
-  if (!Open(descriptor)) return static_cast<int>(Fail(EBADF));
-  if (descriptor != 0 || !IsSocket(Sys.input)) return static_cast<int>(Fail(ENOTSOCK));
-  Check(level == SOL_SOCKET && name == SO_TYPE && *length >= sizeof(int),
-        "only a socket's type is asked for");
-  const int type = Sys.input == InputKind::StreamSocket     ? SOCK_STREAM
-                   : Sys.input == InputKind::DatagramSocket ? SOCK_DGRAM
-                                                            : SOCK_SEQPACKET;
-  std::memcpy(value, &type, sizeof type);
-  *length = sizeof type;
-  return 0;
+  return static_cast<int>(Fail(error));
 }
 
-extern "C" int close(int descriptor) {
-  if (!Scripted(descriptor)) return static_cast<int>(syscall(SYS_close, descriptor));
-  return 0;
+int close(int) { return 0; }
+
+sighandler_t signal(int, sighandler_t) { return SIG_DFL; }
+
+// The program's own file, as the system has it.
+unsigned long getauxval(unsigned long type) { return ::getauxval(type); }
+
+ssize_t readlink(const char* path, char* buffer, std::size_t size) {
+  return ::readlink(path, buffer, size);
 }
 
-extern "C" void _exit(int code) {
-  if (Sys.running) throw Exited{code};
-  syscall(SYS_exit_group, code);
-  __builtin_unreachable();
-}
+void exit(int code) { throw Exited{code}; }
+
+}  // namespace platform::calls
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   Decode(data, size);
   fake::ResetProgramState();
   int code = -1;
-  Sys.running = true;
   try {
     RunProgram();
   } catch (const Exited& exited) {
     code = exited.code;
   }
-  Sys.running = false;
   ExitCode = code;
   CheckRun(code);
   return 0;
