@@ -250,6 +250,25 @@ INSTANTIATE_TEST_SUITE_P(
                     Prompt + Print(5)}),
     [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
+// A parent may leave its pipe or terminal not blocking (O_NONBLOCK): the
+// program waits for it to be ready, as for one that blocks, rather than
+// taking "not ready" for a failure (which ended the run with 31 at once).
+TEST(BlackBox, InputThatDoesNotBlockIsWaitedFor) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine standard input is a Windows handle";
+  const RunResult result = RunProgram({.laterInput = {"5\n", "\n"}, .inputDoesNotBlock = true});
+  EXPECT_EQ(result.out, Prompt + Print(5));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(BlackBox, OutputThatDoesNotBlockIsWaitedFor) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine standard output is a Windows handle";
+  const RunResult result = RunProgram({.input = "99\n\n", .outputDoesNotBlock = true});
+  EXPECT_EQ(result.out, Prompt + Print(99));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 TEST(BlackBox, ArgumentsAreIgnored) {
   const RunResult result = RunProgram({.input = "3\n", .arguments = {"--help", "5", "-v"}});
   EXPECT_EQ(result.out, Prompt + Print(3));
@@ -508,18 +527,43 @@ TEST(Failure, ReportIsInTheOemCodePage) {
   EXPECT_EQ(result.exitCode, 1);
 }
 
-TEST(Failure, ControlCharactersOfTheFileNameReachNoTerminal) {
-  if (UnderWine()) GTEST_SKIP() << "Windows file names hold no control characters";
-  // A line end would split the report's first line, and an escape would
-  // reach a terminal as a command: each is shown as '?'.
-  const std::string copy = CopyOfProgram("ma\x1b[31mtice\nnew");
+struct FileNameCase {
+  std::string file;
+  std::string shown;
+};
+
+void PrintTo(const FileNameCase& c, std::ostream* os) { *os << testing::PrintToString(c.file); }
+
+class FileNameTest : public testing::TestWithParam<FileNameCase> {};
+
+// A line end would split the report's first line, and an escape, C0 or C1
+// (CSI is 0x9B, or C2 9B in UTF-8), would reach a terminal as a command:
+// each control character is shown as '?', and so is each byte that is no
+// part of valid UTF-8. A name that is valid UTF-8 stays whole.
+TEST_P(FileNameTest, ReachesNoTerminalRaw) {
+  if (UnderWine()) {
+    GTEST_SKIP() << "these are Linux file names' bytes; the rule for Windows text is the unit "
+                    "tests' (ReportTest)";
+  }
+  const std::string copy = CopyOfProgram(GetParam().file);
   const RunResult result = RunProgram({.program = copy});
   RemoveCopy(copy);
   EXPECT_EQ(result.err.substr(0, result.err.find(" at ")),
-            "Exception EInOutError in module ma?[31mtice?new");
+            "Exception EInOutError in module " + GetParam().shown);
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3);
   EXPECT_EQ(result.exitCode, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, FileNameTest,
+                         testing::Values(FileNameCase{"ma\x1b[31mtice\nnew", "ma?[31mtice?new"},
+                                         FileNameCase{"ma\x9b"
+                                                      "31mtice\x85",
+                                                      "ma?31mtice?"},
+                                         FileNameCase{"ma\xc2\x9b"
+                                                      "31mtice",
+                                                      "ma?31mtice"},
+                                         FileNameCase{"ma\xfftice\xc4", "ma?tice?"},
+                                         FileNameCase{"matice-\xc4\x8d", "matice-\xc4\x8d"}));
 
 TEST(Failure, MemoryOutBeforeTheRunIsRunError203) {
   const std::string& program = OutOfMemoryAtStartPath();

@@ -181,14 +181,18 @@ TEST(Hostile, ProgramStartedThroughADescriptorIsNamedByItsFile) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
   if (UnderEmulator()) GTEST_SKIP() << "under an emulator the descriptor would be the emulator's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to tell the file";
-  // The kernel hands such a program over as /dev/fd/N: the report must not
-  // name a module "3", nor "10", whose second digit is a 0.
+  // The kernel hands such a program over as /dev/fd/N, or as the path it
+  // was started by in /proc: the report must not name a module "3", nor
+  // "10", whose second digit is a 0.
   const RunResult normal = RunProgram({});
-  for (const int descriptor : {3, 10, 20}) {
-    const RunResult started = RunProgram({.throughDescriptor = descriptor});
-    ExpectReport(started.err, "Read beyond end of file\\.");
-    EXPECT_EQ(started.err, normal.err) << "through descriptor " << descriptor;
-    EXPECT_EQ(started.exitCode, 1);
+  for (const Through through : {Through::Execveat, Through::ProcSelf, Through::ProcPid}) {
+    for (const int descriptor : {3, 10, 20}) {
+      const RunResult started = RunProgram({.throughDescriptor = descriptor, .through = through});
+      ExpectReport(started.err, "Read beyond end of file\\.");
+      EXPECT_EQ(started.err, normal.err)
+          << "through descriptor " << descriptor << ", way " << static_cast<int>(through);
+      EXPECT_EQ(started.exitCode, 1);
+    }
   }
 }
 

@@ -116,6 +116,16 @@ bool AllTaken(const Descriptor& writeEnd, bool socket) {
   return ioctl(writeEnd.Get(), socket ? SIOCOUTQ : FIONREAD, &unread) == 0 && unread == 0;
 }
 
+// Whether the process sleeps in a system call, waiting (its state in
+// /proc/PID/stat is S), or has ended.
+bool SleepsOrEnded(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+  std::string stat;
+  if (!std::getline(file, stat)) return true;
+  const std::size_t name = stat.rfind(')');
+  return name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] != 'R';
+}
+
 // Appends what can be read now, and closes the descriptor at its end.
 void Drain(Descriptor& descriptor, std::string& bytes) {
   char buffer[65536];
@@ -175,7 +185,10 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
       killed = true;
     }
     const bool ended = wait4(child, &ending.status, WNOHANG, &ending.usage) == child;
-    Drain(streams.out, result.out);
+    // A program that has not ended, nor waits, is still making its output.
+    const bool waits =
+        ended || !(options.inputDoesNotBlock || options.outputDoesNotBlock) || SleepsOrEnded(child);
+    if (waits || !options.outputDoesNotBlock) Drain(streams.out, result.out);
     Drain(streams.err, result.err);
     if (ended) return ending;
 
@@ -189,7 +202,7 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
     }
     const bool piecesLeft = laterPieces < options.laterInput.size();
     if (pending.empty() && piecesLeft && streams.in.Open() &&
-        AllTaken(streams.in, IsSocket(options.in))) {
+        AllTaken(streams.in, IsSocket(options.in)) && (waits || !options.inputDoesNotBlock)) {
       pending = options.laterInput[laterPieces++];
     }
     if (pending.empty() && !piecesLeft && streams.in.Open()) {
@@ -206,7 +219,8 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
       if (count < 0 && errno != EAGAIN && errno != EINTR) streams.in.Reset();
     }
 
-    pollfd ready[3] = {{streams.out.Get(), POLLIN, 0},
+    // Output held back is not waited for: it would wake the wait at once.
+    pollfd ready[3] = {{waits ? streams.out.Get() : -1, POLLIN, 0},
                        {streams.err.Get(), POLLIN, 0},
                        {streams.in.Get(), POLLOUT, 0}};
     poll(ready, 3, 10);
@@ -423,11 +437,28 @@ struct ProgramEnds {
       close(file);
       file = options.throughDescriptor;
     }
-    syscall(SYS_execveat, file, "", argv.data(), environ, AT_EMPTY_PATH);
+    if (options.through == Through::Execveat) {
+      syscall(SYS_execveat, file, "", argv.data(), environ, AT_EMPTY_PATH);
+    } else {
+      const std::string process =
+          options.through == Through::ProcSelf ? "self" : std::to_string(getpid());
+      const std::string path = "/proc/" + process + "/fd/" + std::to_string(file);
+      execv(path.c_str(), argv.data());
+    }
     _exit(127);
   }
   execvp(argv[0], argv.data());
   _exit(127);
+}
+
+// Makes the program's end of a pipe one that does not block, and the pipe
+// as small as `size` where that is not 0.
+void DoesNotBlock(const Descriptor& end, int size) {
+  if (!end.Open()) throw std::runtime_error("a pipe that does not block needs a pipe");
+  fcntl(end.Get(), F_SETFL, fcntl(end.Get(), F_GETFL) | O_NONBLOCK);
+  if (size > 0 && fcntl(end.Get(), F_SETPIPE_SZ, size) < 0) {
+    throw std::runtime_error("F_SETPIPE_SZ");
+  }
 }
 
 // Opens the program's ends of the streams that are not pipes; in the child.
@@ -501,6 +532,8 @@ RunResult RunProgram(const RunOptions& options) {
   if (options.out == Output::Pipe || options.out == Output::BrokenPipe) out = MakePipe();
   if (options.err == Errors::Pipe) err = MakePipe();
   if (options.out == Output::BrokenPipe) out.read.Reset();  // nobody will ever read
+  if (options.inputDoesNotBlock) DoesNotBlock(in.read, 0);
+  if (options.outputDoesNotBlock) DoesNotBlock(out.write, 4096);
 
   std::vector<std::string> words = CommandWords(options, traceFile.Path());
   const pid_t child = fork();

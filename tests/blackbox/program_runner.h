@@ -26,6 +26,10 @@ enum class Input {
 };
 enum class Output { Pipe, File, DevNull, DevFull, Closed, BrokenPipe };
 enum class Errors { Pipe, SameAsOutput, Closed };
+// How a program is started through a descriptor of its file: by execveat,
+// as fexecve does, or by the descriptor's path in /proc, /proc/self/fd/N or
+// /proc/PID/fd/N with its own PID.
+enum class Through { Execveat, ProcSelf, ProcPid };
 
 struct RunOptions {
   std::string input;
@@ -55,8 +59,17 @@ struct RunOptions {
   // Started through this descriptor of its file (execveat), as fexecve does,
   // rather than by its path (-1).
   int throughDescriptor = -1;
+  Through through = Through::Execveat;
   // Called once the program has been started, before any input is written.
   std::function<void(pid_t)> onStart;
+  // The program's end of an input pipe does not block (O_NONBLOCK), as a
+  // parent may leave it: each piece of `laterInput` is written only once the
+  // program sleeps, waiting for it.
+  bool inputDoesNotBlock = false;
+  // The program's end of an output pipe does not block, and the pipe holds
+  // a page: the output is read only while the program sleeps, waiting for
+  // room, or once it has ended.
+  bool outputDoesNotBlock = false;
 };
 
 // A read or write the program made on a standard descriptor.
