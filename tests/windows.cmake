@@ -111,10 +111,10 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
     set_tests_properties(windows-${arch}.input-from-a-closed-pipe-ends-normally
       windows-${arch}.input-in-messages-longer-than-a-read windows-${arch}.kinds-of-handles
       windows-${arch}.scripted-reads-and-writes PROPERTIES FIXTURES_REQUIRED wine)
-    add_test(NAME windows-${arch}.full-nowait-pipe-loses-no-output-unreported
+    add_test(NAME windows-${arch}.nowait-pipes-as-the-readme-says
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/nowait_pipe.exe
               ${MATICE_WINDOWS_${arch}})
-    set_tests_properties(windows-${arch}.full-nowait-pipe-loses-no-output-unreported
+    set_tests_properties(windows-${arch}.nowait-pipes-as-the-readme-says
       PROPERTIES FIXTURES_REQUIRED wine)
     # The Command Prompt sessions of the README and of the zip's README.txt.
     if(Python3_Interpreter_FOUND)

@@ -1,9 +1,13 @@
-// Starts matice.exe with its standard output on a named pipe in PIPE_NOWAIT
-// mode, with a small buffer, and reads that pipe slowly, so that writes find
-// it full: such a write takes fewer bytes than it was given, or none. The
-// program must either deliver the whole board of 99 (exit code 0), or
-// report a failed write (exit code 1): never end with 0 and bytes missing.
-// Exits 0 when it does; otherwise says what it got.
+// Starts matice.exe with a named pipe in PIPE_NOWAIT mode, which Windows
+// offers no way to wait on, as its standard output or its standard input.
+//  - Output, with a small buffer, read slowly, so that writes find it full:
+//    such a write takes fewer bytes than it was given, or none. The program
+//    must deliver the whole board of 99 (exit code 0), or end with a failed
+//    write (29, the README says), reported: never end with 0 and bytes
+//    missing.
+//  - Input, empty for as long as the program reads: each read fails at once
+//    with ERROR_NO_DATA (232), and the third prompt's ends the run.
+// Exits 0 when both do; otherwise says what each got.
 //   nowait_pipe.exe PATH-OF-MATICE.EXE
 
 #include <windows.h>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "printed_board.h"
 #include "windows/child_process.h"
 
 namespace {
@@ -18,45 +23,72 @@ namespace {
 constexpr const char* PipeName = R"(\\.\pipe\matice-nowait-test)";
 constexpr DWORD PipeBuffer = 512;
 
-// The prompt and a board of 99: the title, then 99 rows of 99 cells of three
-// bytes and CR LF.
-constexpr std::size_t WholeOutput = 21 + 13 + 99 * (99 * 3 + 2);
+// A pipe in PIPE_NOWAIT mode: the server's end, and the program's end for
+// `access` (GENERIC_WRITE for its output, GENERIC_READ for its input).
+struct NoWaitPipe {
+  HANDLE server = INVALID_HANDLE_VALUE;
+  HANDLE program = INVALID_HANDLE_VALUE;
+};
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using child::Fail;
-  if (argc != 2) return Fail("usage: nowait_pipe.exe PATH-OF-MATICE.EXE");
-
+bool MakeNoWaitPipe(DWORD access, NoWaitPipe& pipe, std::string& why) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE server = CreateNamedPipeA(PipeName, PIPE_ACCESS_INBOUND,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
-                                         PipeBuffer, PipeBuffer, 0, nullptr);
-  if (server == INVALID_HANDLE_VALUE) return Fail("CreateNamedPipe failed");
-  const HANDLE output =
-      CreateFileA(PipeName, GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
-                  &inherit, OPEN_EXISTING, 0, nullptr);
-  if (output == INVALID_HANDLE_VALUE) return Fail("opening the pipe failed");
+  const DWORD direction = access == GENERIC_WRITE ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND;
+  pipe.server =
+      CreateNamedPipeA(PipeName, direction, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
+                       PipeBuffer, PipeBuffer, 0, nullptr);
+  if (pipe.server == INVALID_HANDLE_VALUE) {
+    why = "CreateNamedPipe failed";
+    return false;
+  }
+  pipe.program = CreateFileA(PipeName, access | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                             &inherit, OPEN_EXISTING, 0, nullptr);
+  if (pipe.program == INVALID_HANDLE_VALUE) {
+    why = "opening the pipe failed";
+    return false;
+  }
   DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-  if (!SetNamedPipeHandleState(output, &mode, nullptr, nullptr)) {
-    return Fail("PIPE_NOWAIT could not be set: " + std::to_string(GetLastError()));
+  if (!SetNamedPipeHandleState(pipe.program, &mode, nullptr, nullptr)) {
+    why = "PIPE_NOWAIT could not be set: " + std::to_string(GetLastError());
+    return false;
   }
+  return true;
+}
 
-  HANDLE inputRead = nullptr, inputWrite = nullptr, errorRead = nullptr, errorWrite = nullptr;
-  if (!CreatePipe(&inputRead, &inputWrite, &inherit, 0) ||
-      !CreatePipe(&errorRead, &errorWrite, &inherit, 0)) {
-    return Fail("CreatePipe failed");
+// A pipe for one of the program's other streams: the program's end, and the
+// test's.
+bool MakePipe(bool programReads, HANDLE& program, HANDLE& test) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+  program = programReads ? read : write;
+  test = programReads ? write : read;
+  SetHandleInformation(test, HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+std::string Summary(DWORD exitCode, const std::string& out, const std::string& err) {
+  return "exit code " + std::to_string(exitCode) + ", " + std::to_string(out.size()) +
+         " bytes of output, standard error: " + err;
+}
+
+// The board of 99 into a full pipe, read slowly; empty when it went as it
+// should, otherwise what it did.
+std::string FullOutput(const char* program) {
+  NoWaitPipe output;
+  std::string why;
+  if (!MakeNoWaitPipe(GENERIC_WRITE, output, why)) return why;
+  HANDLE inputRead = nullptr, inputWrite = nullptr, errorWrite = nullptr, errorRead = nullptr;
+  if (!MakePipe(true, inputRead, inputWrite) || !MakePipe(false, errorWrite, errorRead)) {
+    return "CreatePipe failed";
   }
-  SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(errorRead, HANDLE_FLAG_INHERIT, 0);
+  const std::string input = "99" + LineEnd + LineEnd;
   DWORD written = 0;
-  WriteFile(inputWrite, "99\r\n\r\n", 6, &written, nullptr);
+  WriteFile(inputWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
   CloseHandle(inputWrite);
 
   PROCESS_INFORMATION process{};
-  std::string why;
-  if (!child::Start(argv[1], inputRead, output, errorWrite, process, why)) return Fail(why);
-  CloseHandle(output);
+  if (!child::Start(program, inputRead, output.program, errorWrite, process, why)) return why;
+  CloseHandle(output.program);
   CloseHandle(inputRead);
   CloseHandle(errorWrite);
 
@@ -66,30 +98,68 @@ int main(int argc, char** argv) {
   for (;;) {
     const bool ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
     DWORD available = 0;
-    if (PeekNamedPipe(server, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    if (PeekNamedPipe(output.server, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
       char buffer[64];
       DWORD count = 0;
-      if (ReadFile(server, buffer, sizeof buffer, &count, nullptr)) out.append(buffer, count);
+      if (ReadFile(output.server, buffer, sizeof buffer, &count, nullptr))
+        out.append(buffer, count);
     } else if (ended) {
       break;
     }
     Sleep(2);
   }
-  DWORD exitCode = 0;
-  GetExitCodeProcess(process.hProcess, &exitCode);
+  const DWORD exitCode = child::ExitCodeOf(process);
+  CloseHandle(output.server);
   const std::string err = child::ReadWhatIsThere(errorRead);
+  const std::string whole = Prompt + PrintOf(99);
+  const std::string summary = Summary(exitCode, out, err) + " (the whole output is " +
+                              std::to_string(whole.size()) + " bytes)";
+  if (exitCode == 0 && out == whole && err.empty()) {
+    std::printf("output: the whole board: %s\n", summary.c_str());
+    return {};
+  }
+  if (exitCode == 1 && whole.starts_with(out) &&
+      err.find("\r\nI/O error 29.\r\n") != std::string::npos) {
+    std::printf("output: a failed write, reported: %s\n", summary.c_str());
+    return {};
+  }
+  return "output: " + summary;
+}
 
-  const std::string start = "Zadej rozmer matice: Tisk matice\r\n";
-  const std::string summary = "exit code " + std::to_string(exitCode) + ", " +
-                              std::to_string(out.size()) + " of " + std::to_string(WholeOutput) +
-                              " bytes, standard error: " + err;
-  if (exitCode == 0 && out.size() == WholeOutput && out.starts_with(start) && err.empty()) {
-    std::printf("the whole board: %s\n", summary.c_str());
-    return 0;
+// Input that stays empty: empty when it went as it should, otherwise what it
+// did.
+std::string EmptyInput(const char* program) {
+  NoWaitPipe input;
+  std::string why;
+  if (!MakeNoWaitPipe(GENERIC_READ, input, why)) return why;
+  HANDLE outputWrite = nullptr, outputRead = nullptr;
+  if (!MakePipe(false, outputWrite, outputRead)) return "CreatePipe failed";
+  PROCESS_INFORMATION process{};
+  if (!child::Start(program, input.program, outputWrite, outputWrite, process, why)) return why;
+  CloseHandle(input.program);
+  CloseHandle(outputWrite);
+  const DWORD exitCode = child::ExitCodeOf(process);
+  CloseHandle(input.server);
+  const std::string out = child::ReadWhatIsThere(outputRead);
+  const std::string expected = Prompt + Prompt + Prompt;
+  if (exitCode == 1 && out.starts_with(expected) &&
+      out.find("\r\nI/O error 232.\r\n", expected.size()) != std::string::npos) {
+    std::printf("input: three failed reads, reported: %s\n", Summary(exitCode, out, "").c_str());
+    return {};
   }
-  if (exitCode == 1 && out.size() < WholeOutput && err.find("I/O error ") != std::string::npos) {
-    std::printf("a failed write, reported: %s\n", summary.c_str());
-    return 0;
+  return "input: " + Summary(exitCode, out, "(with the output)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using child::Fail;
+  if (argc != 2) return Fail("usage: nowait_pipe.exe PATH-OF-MATICE.EXE");
+  int failures = 0;
+  for (const std::string& failure : {FullOutput(argv[1]), EmptyInput(argv[1])}) {
+    if (failure.empty()) continue;
+    std::printf("FAILED: %s\n", failure.c_str());
+    ++failures;
   }
-  return Fail(summary);
+  return failures == 0 ? 0 : 1;
 }

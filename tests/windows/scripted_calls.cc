@@ -97,6 +97,14 @@ void CheckRead(const ReadCase& c) {
          std::string(done ? "read, count " : "failed, code ") + std::to_string(result));
 }
 
+// The bytes each write case writes: all different, so that bytes sent
+// twice, or from the wrong place, cannot pass for the ones due.
+std::string DistinctBytes() {
+  std::string bytes(128, '\0');
+  for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>(at);
+  return bytes;
+}
+
 struct WriteCase {
   const char* name;
   DWORD fileType;
@@ -110,7 +118,7 @@ void CheckWrite(const WriteCase& c) {
   Answers = c.answers;
   FileType = c.fileType;
   WritesGiven.clear();
-  const std::string bytes(128, 'b');
+  const std::string bytes = DistinctBytes();
   const bool done = platform::Write(reinterpret_cast<platform::Handle>(&FileType), bytes.data(),
                                     static_cast<std::uint32_t>(bytes.size()));
   const std::int32_t code = done ? 0 : platform::LastError();
@@ -127,7 +135,7 @@ void CheckWrite(const WriteCase& c) {
 }  // namespace
 
 int main() {
-  const std::string all(128, 'b');
+  const std::string all = DistinctBytes();
   const ReadCase reads[] = {
       {"bytes", {5}, true, 5},
       {"end of the input", {0}, true, 0},
