@@ -141,7 +141,14 @@ Module ModuleOfAddress(const void* address, std::span<char16_t> path) {
 // own frames. Where that cannot be done (a 32-bit program has no unwind
 // tables to read), the context of the report itself, with the failing
 // routine and its callers still below it on the stack.
-void ContextOfPosition(CONTEXT& context, const void* position) {
+//
+// On x86, RtlCaptureContext gives its caller's caller's registers, which it
+// finds through its caller's frame pointer (EBP): this function keeps one.
+// Without it EBP holds whatever the code last put there, and a run whose
+// EBP held no address crashed in RtlCaptureContext (0xC0000005, exit
+// status 5) in place of its report.
+[[gnu::optimize("no-omit-frame-pointer")]] void ContextOfPosition(CONTEXT& context,
+                                                                  const void* position) {
   RtlCaptureContext(&context);
 #ifdef _WIN64
   CONTEXT frame = context;

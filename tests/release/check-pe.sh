@@ -40,6 +40,30 @@ for pair in "FileDescription" "FileVersion=1.0.0" "ProductVersion=1.0.0" "Produc
   fi
 done
 
+# On x86, RtlCaptureContext finds its caller's caller through its caller's
+# frame pointer: every function that calls it must set one up, or the
+# failure report crashes where EBP holds no address. The calls go through
+# the import table's slot, which the thunk _RtlCaptureContext@4 names.
+if echo "$headers" | grep -q 'file format pei-i386'; then
+  code=$("$objdump" -d "$exe")
+  slot=$(echo "$code" | sed -n '/<_RtlCaptureContext@4>:/{n;s/.*jmp *\*\(0x[0-9a-f]*\).*/\1/p;}')
+  callers=$(echo "$code" | awk -v slot="$slot" -v thunk="<_RtlCaptureContext@4>" '
+    /^[0-9a-f]+ <.*>:$/ { name = $2; first = ""; second = ""; next }
+    first == "" && /\t/ { first = $0; next }
+    second == "" && /\t/ { second = $0 }
+    slot != "" && /\tcall / && (index($0, "*" slot) || index($0, thunk)) {
+      framed = first ~ /push +%ebp/ && second ~ /mov +%esp,%ebp/
+      print name, (framed ? "framed" : "unframed")
+    }')
+  if [ -z "$callers" ]; then
+    fail "no call of RtlCaptureContext found"
+  elif echo "$callers" | grep -q ' unframed$'; then
+    fail "a caller of RtlCaptureContext keeps no frame pointer: $(echo "$callers" | grep unframed)"
+  else
+    pass "every caller of RtlCaptureContext keeps a frame pointer"
+  fi
+fi
+
 manifest=$(strings "$exe" | sed -n '/<assembly /,/<\/assembly>/p')
 echo "$manifest" | grep -q 'level="asInvoker"' && pass "manifest: asInvoker" || fail "manifest: not asInvoker"
 for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
