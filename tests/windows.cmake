@@ -79,11 +79,41 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
   set_tests_properties(windows.wine-prefix PROPERTIES FIXTURES_SETUP wine)
   set_tests_properties(windows.wine-server-stop PROPERTIES FIXTURES_CLEANUP wine)
 
+  # Every Windows program of the tests runs through exit_code.exe, which
+  # hands on its exit code as Windows gives it: once a process has ended,
+  # Wine gives its Unix side a second to go before it sends SIGKILL, and the
+  # 32-bit program under the emulator, on a busy machine, can take longer
+  # (four of 300 dialogues ended so, each with the right bytes and report).
+  # The 64-bit harness, where there is one: it needs no emulator.
+  if(have_x86_64)
+    set(harness_loader ${WINE64_LOADER})
+    set(harness ${MATICE_WINDOWS_DIR_x86_64}/exit_code.exe)
+  endif()
+
   # Runs the black-box tests of one Windows build through its Wine loader,
   # in the private prefix, quiet but for the program's own output.
   function(add_wine_tests arch loader)
     set(launcher ${CMAKE_BINARY_DIR}/wine-run-${arch})
-    file(WRITE ${launcher} "#!/bin/sh\n${environment} exec '${loader}' \"$@\"\n")
+    if(NOT harness)
+      set(harness_loader ${loader})
+      set(harness ${MATICE_WINDOWS_DIR_${arch}}/exit_code.exe)
+    endif()
+    file(WRITE ${launcher} "#!/bin/sh
+# Runs a Windows program under Wine in the tests' prefix, and ends with its
+# exit code as Windows gives it, which exit_code.exe writes to a file.
+# With standard error closed, the harness gets /dev/null for its own and
+# gives the program none.
+code=\$(mktemp) || exit 125
+if [ -e /proc/self/fd/2 ]; then
+  ${environment} '${harness_loader}' '${harness}' \"\$code\" \"\$@\"
+else
+  ${environment} '${harness_loader}' '${harness}' --no-standard-error \"\$code\" \"\$@\" 2>/dev/null
+fi
+status=\$?
+[ -s \"\$code\" ] && status=\$((\$(cat \"\$code\") % 256))
+rm -f \"\$code\"
+exit \"\$status\"
+")
     file(CHMOD ${launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
     gtest_discover_tests(matice_blackbox_tests
       TEST_PREFIX "windows-${arch}."
