@@ -593,7 +593,9 @@ void CheckWhenOutputLeft(std::optional<std::int32_t> answer) {
             "a terminal has each prompt before the read that answers it");
     }
     std::string_view output = std::string_view(Sys.taken).substr(0, Sys.takenBeforeFailure);
-    const std::size_t prompts = TakePrompts(output);
+    std::size_t prompts = TakePrompts(output);
+    // A prompt whose write failed after part of it was taken.
+    if (!output.empty() && std::string_view(Prompt).starts_with(output)) ++prompts;
     const std::vector<std::size_t> ends = StatementEnds(prompts, answer.value_or(0));
     for (const WriteCall& call : Sys.writeCalls) {
       const auto end = std::upper_bound(ends.begin(), ends.end(), call.at);
