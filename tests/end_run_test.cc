@@ -55,7 +55,9 @@ TEST_F(RunErrorTest, NumberIsRightAlignedInFourPlaces) {
            {5, "   5"}, {203, " 203"}, {1234, "1234"}}) {
     fake::Reset();
     const int position = 0;
-    EXPECT_EQ(fake::ExitCodeOf([&] { RaiseRunError(number, &position); }), number);
+    // A copy for the lambda: a structured binding cannot be captured in C++20.
+    const std::int32_t code = number;
+    EXPECT_EQ(fake::ExitCodeOf([&] { RaiseRunError(code, &position); }), number);
     EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle),
               "Runtime error" + shown + " at " + ShownAddress(&position) + "\r\n");
   }
