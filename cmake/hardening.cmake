@@ -1,5 +1,6 @@
-# Hardening of the programs this project builds. Compile options apply to
-# every target of the build; the link options, to each program through
+# Hardening of the programs this project builds. Compile options, and the
+# sections' link options, apply to every target of the build; the form of
+# the link (static, static PIE, PIE), to each program through
 # matice_link_program().
 #
 # MATICE_HARDENING (on by default) adds the project's flags to the caller's:
@@ -57,12 +58,11 @@ endfunction()
 function(matice_fortify)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
   set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
-  string(REGEX MATCHALL "(^| )-O[^ ]*" levels "${flags}")
-  list(POP_BACK levels level)
+  matice_optimisation_level(level)
   if(flags MATCHES "_FORTIFY_SOURCE")
     set(matice_left_out ${matice_left_out}
         "-D_FORTIFY_SOURCE=3 (checked functions): the caller's flags set a level" PARENT_SCOPE)
-  elseif(NOT level OR level MATCHES "-O0$")
+  elseif(level STREQUAL "-O0")
     set(matice_left_out ${matice_left_out}
         "-D_FORTIFY_SOURCE=3 (checked functions): the build does not optimise" PARENT_SCOPE)
   else()
@@ -100,6 +100,12 @@ library for ${CMAKE_SYSTEM_PROCESSOR} has no rcrt1.o, so the program is static, 
       check_pie_supported(LANGUAGES C CXX)
     endif()
   endif()
+  if(NOT WIN32)
+    # Full RELRO with immediate binding, and a stack that is not executable,
+    # for every program this build links, its tests too; each an argument of
+    # its own, as distributions' build log checks (blhc) read them.
+    add_link_options(-Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
+  endif()
   if(matice_left_out)
     list(JOIN matice_left_out "; " text)
     message(STATUS "Hardening left out: ${text}")
@@ -124,15 +130,13 @@ function(matice_link_program target)
     endif()
     return()
   endif()
-  set(sections -Wl,-z,relro,-z,now,-z,noexecstack)
+  # (The hardened sections are every link's: see above.)
   if(MATICE_STATIC AND MATICE_HARDENED AND MATICE_STATIC_PIE)
-    target_link_options(${target} PRIVATE -static-pie ${sections})
+    target_link_options(${target} PRIVATE -static-pie)
   elseif(MATICE_STATIC AND MATICE_HARDENED)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_link_options(${target} PRIVATE -static ${sections})
+    target_link_options(${target} PRIVATE -static)
   elseif(MATICE_STATIC AND NOT MATICE_SANITIZE AND NOT MATICE_FUZZ)
     target_link_options(${target} PRIVATE -static)
-  elseif(MATICE_HARDENED)
-    target_link_options(${target} PRIVATE ${sections})
   endif()
 endfunction()
