@@ -9,14 +9,33 @@ awk '
   /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name) }
   /^LEFT OUT: / { print "  " name ": " substr($0, 11) }
 ' "$log" | sort -u >"$log.left-out"
+# A test program that CTest runs as one test (the unit tests) says of each of
+# its tests that skipped "[  SKIPPED ] NAME": those are listed by their own
+# names, where CTest did not take the whole program for skipped.
 awk '
-  /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); reason = "" }
+  function flush() {
+    if (!whole) for (test in inside) print "  " name ": " test ": " inside[test]
+    delete inside
+    whole = 0
+  }
+  /^[0-9]+\/[0-9]+ Test: / {
+    flush()
+    name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); reason = ""
+  }
   /: Skipped$/ { getline; reason = $0 }
   /^SKIPPED: / && reason == "" { reason = substr($0, 10) }
-  /^Skip regular expression found in output/ {
-    if (reason == "" || reason ~ /^\[/) reason = "(no reason given)"
-    print "  " name ": " reason
+  /^\[  SKIPPED \] [^ ]+ \(/ {
+    inside[$4] = (reason == "" || reason ~ /^\[/) ? "(no reason given)" : reason
+    reason = ""
   }
+  /^Skip regular expression found in output/ {
+    whole = 1
+    why = reason
+    for (test in inside) why = inside[test]
+    if (why == "" || why ~ /^\[/) why = "(no reason given)"
+    print "  " name ": " why
+  }
+  END { flush() }
 ' "$log" | sort >"$log.skipped"
 if [ -s "$log.skipped" ]; then
   echo "Skipped by design, each with its reason:"

@@ -502,8 +502,17 @@ TEST(Failure, EachCheckedStatementHasItsOwnOffset) {
   EXPECT_NE(atPrompt, atCell);
 }
 
+// Whether the executable names its functions (it is not stripped, as a
+// distribution's installed program is).
+bool NamesItsFunctions(const std::string& executable) {
+  return Objdump("-t", executable).find("CheckIoError") != std::string::npos;
+}
+
 // A failed prompt, a failed cell and the input that ended in the dialogue.
 TEST(Failure, ReportShowsThePlaceOfTheCheckWithinTheExecutable) {
+  if (!NamesItsFunctions(ProgramPath())) {
+    GTEST_SKIP() << "the program is stripped: its calls of the check cannot be found by name";
+  }
   for (const RunOptions& options :
        {RunOptions{.input = "7\n", .out = Output::DevFull},
         RunOptions{.input = "7\n", .out = Output::BrokenPipe}, RunOptions{.input = ""}}) {

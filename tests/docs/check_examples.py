@@ -75,9 +75,13 @@ def commands(block, shell_prompt="$ "):
 
 
 def run_command(program, command, expected, strip_blanks, where, scratch):
-    folder = os.path.dirname(os.path.abspath(program))
-    if not os.path.exists(os.path.join(scratch, "build")):
-        os.symlink(folder, os.path.join(scratch, "build"))
+    # The program as "matice" in a folder first on PATH, and that folder as
+    # "build", whatever the program's own file is called (an installed one,
+    # a copy).
+    folder = os.path.join(scratch, "build")
+    if not os.path.exists(folder):
+        os.mkdir(folder)
+        os.symlink(os.path.abspath(program), os.path.join(folder, "matice"))
     result = subprocess.run(["sh", "-c", command], cwd=scratch, capture_output=True,
                             env=dict(os.environ, PATH=folder + os.pathsep + os.environ["PATH"]))
     shown = result.stdout.decode("latin-1").replace("\r\n", "\n")
