@@ -3,10 +3,14 @@
 # of the fewest lines (its rules: dh with the cmake build system, nothing
 # else), as a user who is not root: the build and its tests must pass, and
 # the result must satisfy lintian (-EvIL +pedantic: no error or warning),
-# blhc (every compile and link with the distribution's flags) and
-# hardening-check. A second build, with DEB_BUILD_OPTIONS=nocheck, must
-# compile no test or benchmark program. Works in a scratch copy of the
-# files git tracks, as they are in the working tree; writes nothing else.
+# blhc --all (every compile and link with the distribution's flags) and
+# hardening-check; the black-box tests and the documents' examples must
+# pass against the package's own program, unpacked (dpkg-deb -x) into a
+# scratch folder, as the package's tests of the installed program run them.
+# A second build, with clang and its tests on, must pass its tests too; a
+# third, with DEB_BUILD_OPTIONS=nocheck, must compile no test or benchmark
+# program. Works in a scratch copy of the files git tracks, as they are in
+# the working tree; writes nothing else.
 #   check-debian-build.sh SOURCE-DIR
 set -u
 source=$(cd "$1" && pwd)
@@ -15,7 +19,7 @@ skip() {
   exit 0
 }
 for tool in dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc \
-            hardening-check:devscripts fakeroot:fakeroot git:git; do
+            hardening-check:devscripts fakeroot:fakeroot git:git clang:clang; do
   command -v "${tool%%:*}" >/dev/null || skip "${tool%%:*} is missing (package ${tool#*:})"
 done
 [ -e "$source/.git" ] || skip "$source is no git checkout, whose files make the source package"
@@ -37,7 +41,7 @@ Section: utils
 Priority: optional
 Maintainer: the matice developers <maintainers@users.noreply.example>
 Build-Depends: debhelper-compat (= 13), cmake (>= 3.25), g++,
- libgtest-dev <!nocheck>, libgmock-dev <!nocheck>, strace <!nocheck>, python3 <!nocheck>
+ libgtest-dev <!nocheck>, strace:native <!nocheck>, python3:native <!nocheck>
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
 
@@ -83,9 +87,13 @@ as_user() {
     env HOME="$scratch" "$@"
   fi
 }
-build() { # LOG [DEB_BUILD_OPTIONS]
-  (cd "$tree" && as_user env DEB_BUILD_OPTIONS="parallel=${JOBS:-2} ${2:-}" \
-     dpkg-buildpackage -us -uc -b) >"$scratch/$1" 2>&1
+build() { # LOG [DEB_BUILD_OPTIONS [VARIABLE=VALUE...]]
+  log=$1
+  options=${2:-}
+  shift
+  [ "$#" -gt 0 ] && shift
+  (cd "$tree" && as_user env DEB_BUILD_OPTIONS="parallel=${JOBS:-2} $options" "$@" \
+     dpkg-buildpackage -us -uc -b) >"$scratch/$log" 2>&1
 }
 status=0
 fail() {
@@ -111,11 +119,11 @@ else
 fi
 grep -E '^[IPX]: ' "$scratch/lintian.log"
 
-if blhc "$scratch/build.log" >"$scratch/blhc.log" 2>&1; then
-  echo "ok: blhc: every compile and link with the distribution's flags"
+if blhc --all "$scratch/build.log" >"$scratch/blhc.log" 2>&1; then
+  echo "ok: blhc --all: every compile and link with the distribution's flags, tests' too"
 else
   cat "$scratch/blhc.log"
-  fail "blhc"
+  fail "blhc --all"
 fi
 
 # Control-flow protection: Debian 12's start files carry no IBT or SHSTK
@@ -133,6 +141,39 @@ else
   fail "hardening-check --nocfprotection --nofortify"
 fi
 cat "$scratch/hardening.log"
+
+# The package's own program, tested where it lies as a distribution's tests
+# of the installed package test it: the black-box tests and the documents'
+# examples, built from the source alone against it.
+started=$(date +%s)
+program=$scratch/installed/usr/bin/matice
+if (as_user cmake -S "$tree" -B "$scratch/installed-tests" -DMATICE_TESTED_PROGRAM="$program" &&
+    as_user cmake --build "$scratch/installed-tests" --parallel "${JOBS:-2}" &&
+    as_user ctest --test-dir "$scratch/installed-tests" --parallel "${JOBS:-2}" \
+      --output-on-failure) >"$scratch/installed-tests.log" 2>&1; then
+  echo "ok: the package's program, unpacked, passes the tests of an installed program in" \
+       "$(($(date +%s) - started)) s: $(grep -o '[0-9]*% tests passed.*' "$scratch/installed-tests.log")"
+else
+  tail -n 40 "$scratch/installed-tests.log"
+  fail "the tests of the installed program failed against the package's program"
+fi
+
+# Built with clang, its tests on and run, as a distribution that builds
+# with clang builds it. Debian 12's dwz (dh_dwz) reads no DWARF 5, which is
+# clang 14's own: as a maintainer of a package built with clang there would,
+# the build asks for DWARF 4.
+rm -f "$scratch"/matice_*.deb
+started=$(date +%s)
+if build clang.log "" CC=clang CXX=clang++ DEB_CFLAGS_MAINT_APPEND=-gdwarf-4 \
+     DEB_CXXFLAGS_MAINT_APPEND=-gdwarf-4; then
+  echo "ok: built with clang and tested in $(($(date +%s) - started)) s:" \
+       "$(grep -oE '[0-9]+% tests passed.*' "$scratch/clang.log" | tail -1)"
+  grep -q "CXX compiler identification is Clang" "$scratch/clang.log" ||
+    fail "the clang build was not built by clang"
+else
+  tail -n 60 "$scratch/clang.log"
+  fail "dpkg-buildpackage with clang failed"
+fi
 
 # Asked not to run the tests, the build compiles none of them either.
 started=$(date +%s)
