@@ -123,24 +123,45 @@ test-cross: configure
 # The program, its manual page and its licence, under /usr/local or
 # PREFIX; DESTDIR stages the whole tree under another root. Both are taken
 # literally (packaging/install.sh refuses what CMake would not take so).
-# Builds only what it installs. make uninstall removes what the last make
-# install wrote, where it wrote it, and keeps any file that has changed
-# since; INSTALLED_LIST is the list between the two.
+# Builds only what it installs. An install never replaces or changes a file
+# that no install of matice wrote, or that has changed since one did: it
+# stops before writing anything and names them, and FORCE=1 installs over
+# them. It keeps its record of what it wrote under the prefix, and
+# INSTALL_NOTE notes where; make uninstall removes what the record names,
+# where it was written, keeping any file that has changed since, and the
+# folders the installs made, once empty. Given PREFIX (and DESTDIR), make
+# uninstall reads the record there instead.
 PREFIX ?=
-INSTALLED_LIST ?= $(BUILD_DIR)/installed-files.txt
+FORCE ?=
+INSTALL_NOTE ?= $(BUILD_DIR)/last-install.txt
 # Make would put them in every command's environment, expanding them first.
-unexport PREFIX DESTDIR
+unexport PREFIX DESTDIR FORCE
+# A line end in either would split a recipe's command before any script
+# could refuse it: refused here, before any recipe runs, -i or not.
+define line_end
+
+
+endef
+ifneq ($(filter install uninstall,$(MAKECMDGOALS)),)
+ifneq ($(findstring $(line_end),$(value PREFIX)),)
+$(error make $(filter install uninstall,$(MAKECMDGOALS)): PREFIX holds a line end, which no install takes literally; nothing was installed or removed)
+endif
+ifneq ($(findstring $(line_end),$(value DESTDIR)),)
+$(error make $(filter install uninstall,$(MAKECMDGOALS)): DESTDIR holds a line end, which no install takes literally; nothing was installed or removed)
+endif
+endif
 # A variable's value as one shell word: `literal` takes it as it was given,
 # expanding nothing in it; `quoted`, the text given.
 literal = '$(subst ','\'',$(value $(1)))'
 quoted = '$(subst ','\'',$(1))'
 install: configure
 	$(BUILD) --target matice_installed
-	packaging/install.sh $(call quoted,$(BUILD_DIR)) $(call quoted,$(INSTALLED_LIST)) \
-	  $(call literal,PREFIX) $(call literal,DESTDIR)
+	packaging/install.sh $(call quoted,$(BUILD_DIR)) $(call quoted,$(INSTALL_NOTE)) \
+	  $(call literal,PREFIX) $(call literal,DESTDIR) $(call literal,FORCE)
 
 uninstall:
-	packaging/uninstall.sh $(call quoted,$(INSTALLED_LIST))
+	packaging/uninstall.sh $(call quoted,$(BUILD_DIR)) $(call quoted,$(INSTALL_NOTE)) \
+	  $(call literal,PREFIX) $(call literal,DESTDIR)
 
 # A .deb of the Linux program and a .zip of each Windows program, gathered in
 # $(BUILD_DIR)/dist with their SHA256SUMS. Builds only what they hold.

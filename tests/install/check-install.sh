@@ -8,21 +8,22 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 top=$(dirname "$0")/../..
-"$top/packaging/install.sh" "$build" "$scratch/installed-files.txt" "$scratch/prefix" "" >/dev/null
+"$top/packaging/install.sh" "$build" "$scratch/note" "$scratch/prefix" "" "" >/dev/null
 # Under a prefix: the program, its manual page and its licence, with the
-# terms of the run-times it carries; Debian's own files are the .deb's.
+# terms of the run-times it carries, and the record of the install;
+# Debian's own files are the .deb's.
 installed=$(cd "$scratch/prefix" && find . -type f | sort | tr '\n' ' ')
-expected="./bin/matice ./share/doc/matice/LICENSE ./share/doc/matice/runtime-licences.txt ./share/man/man1/matice.1.gz "
+expected="./bin/matice ./share/doc/matice/LICENSE ./share/doc/matice/runtime-licences.txt ./share/man/man1/matice.1.gz ./share/matice/installed-files.txt "
 [ "$installed" = "$expected" ] || { echo "installed: $installed"; echo "expected:  $expected"; exit 1; }
 grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$scratch/prefix/share/doc/matice/runtime-licences.txt"
 out=$(printf '1\n' | "$scratch/prefix/bin/matice" | od -An -c | tr -s ' \n' ' ')
 test "$out" = " Z a d e j r o z m e r m a t i c e : T i s k m a t i c e \r \n * \r \n " ||
   { echo "installed program printed: $out"; exit 1; }
 
-# make uninstall removes every file it installed, and the folder of its own.
-"$top/packaging/uninstall.sh" "$scratch/installed-files.txt" >/dev/null
-left=$(cd "$scratch/prefix" && find . -type f -o -type d -name matice)
-[ -z "$left" ] || { echo "left after uninstall: $left"; exit 1; }
+# make uninstall removes every file it installed, and the folders it made,
+# the prefix itself among them.
+"$top/packaging/uninstall.sh" "$build" "$scratch/note" "" "" >/dev/null
+[ ! -e "$scratch/prefix" ] || { echo "left after uninstall: $(find "$scratch/prefix")"; exit 1; }
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/*.deb)
