@@ -48,13 +48,11 @@ struct PrintCase {
 
 TEST_F(BoardTest, PrintsTheTitleThenEveryRow) {
   const PrintCase cases[] = {
-      {1, 1,
-       "\x54\x69\x73\x6B\x20\x6D\x61\x74\x69\x63\x65\x0D\x0A"
-       "\x20\x20\x2A\x0D\x0A"},
+      {1, 1, Title + LineEnd + "  *" + LineEnd},
       {3, 3, PrintOf3},
       // Counts of zero or less print no cell.
-      {0, 3, "Tisk matice\r\n"},
-      {2, -1, "Tisk matice\r\n\r\n\r\n"},
+      {0, 3, Title + LineEnd},
+      {2, -1, Title + LineEnd + LineEnd + LineEnd},
   };
   for (const PrintCase& c : cases) {
     fake::Reset();
@@ -66,14 +64,13 @@ TEST_F(BoardTest, PrintsTheTitleThenEveryRow) {
 TEST_F(BoardTest, PrintsTheWidestBoardWithTrailingBlanks) {
   FillBoard(Board, 99);
   const std::string printed = Printed(99, 99);
-  ASSERT_EQ(printed.size(), 29614u);
   std::string oddRow, evenRow;
   for (int column = 1; column <= 99; ++column) {
     oddRow += column % 2 == 1 ? "  *" : "   ";
     evenRow += column % 2 == 0 ? "  *" : "   ";
   }
-  std::string expected = "Tisk matice\r\n";
-  for (int row = 1; row <= 99; ++row) expected += (row % 2 == 1 ? oddRow : evenRow) + "\r\n";
+  std::string expected = Title + LineEnd;
+  for (int row = 1; row <= 99; ++row) expected += (row % 2 == 1 ? oddRow : evenRow) + LineEnd;
   EXPECT_EQ(printed, expected);
 }
 
@@ -81,7 +78,10 @@ TEST_F(BoardTest, PrintSizeFollowsTheFormula) {
   for (const std::int32_t size : {1, 3, 7, 41, 99}) {
     fake::Reset();
     FillBoard(Board, size);
-    EXPECT_EQ(Printed(size, size).size(), static_cast<std::size_t>(13 + size * (3 * size + 2)))
+    // The title line, then rows of a cell a column and a line end.
+    const auto cells = static_cast<std::size_t>(size);
+    EXPECT_EQ(Printed(size, size).size(),
+              Title.size() + LineEnd.size() + cells * (CellBytes * cells + LineEnd.size()))
         << size;
   }
 }

@@ -78,8 +78,10 @@ TEST_F(MemoryTest, StartUpSetsUpTheRoute) {
 TEST_F(MemoryTest, FailedArrayAllocationDuringStartUpIsRunError203) {
   EXPECT_EQ(fake::ExitCodeOf([] { Kept = ::operator new[](Impossible); }), 203);
   const std::string written = Fake.WrittenTo(fake::OutputHandle);
-  EXPECT_EQ(written.substr(0, 21), "Runtime error 203 at ");
-  EXPECT_EQ(written.size(), 31u);
+  // The 29 characters of the report (its address as eight digits), then CR LF.
+  const std::string start = "Runtime error 203 at ";
+  EXPECT_EQ(written.substr(0, start.size()), start);
+  EXPECT_EQ(written.size(), start.size() + 8 + 2);
   EXPECT_TRUE(Fake.WrittenTo(fake::ErrorHandle).empty());
 }
 

@@ -9,7 +9,9 @@
 // tests pin them to literal boards).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The texts the program prints: the prompt of each attempt of the size
 // dialogue, and the title line over the board. Every test that expects them,
@@ -19,6 +21,15 @@ inline const std::string Title = "Tisk matice";
 
 // The line end the program writes after the title and after each row.
 inline const std::string LineEnd = "\r\n";
+
+// The bytes of one cell: two blanks and the cell's character.
+inline constexpr std::size_t CellBytes = 3;
+
+// The bytes a file or a pipe gets at a time, until the end.
+inline constexpr std::size_t Piece = 128;
+
+// A text the program writes, as the UTF-16 it holds it in.
+inline std::u16string Utf16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
 inline const std::string PrintOf3 = Title + LineEnd +
                                     "  *     *\r\n"
@@ -37,6 +48,14 @@ inline std::string PrintOf(int size) {
     print += line.substr(0, 3 * cells) + LineEnd;
   }
   return print;
+}
+
+// The sizes of the writes that hand `bytes` bytes of output to a file or a
+// pipe: pieces of 128 bytes, then the rest at the end.
+inline std::vector<std::uint32_t> PiecesOf(std::size_t bytes) {
+  std::vector<std::uint32_t> sizes(bytes / Piece, static_cast<std::uint32_t>(Piece));
+  if (bytes % Piece != 0) sizes.push_back(static_cast<std::uint32_t>(bytes % Piece));
+  return sizes;
 }
 
 #endif

@@ -9,12 +9,14 @@
 #include "console/io_error.h"
 #include "console/std_in.h"
 #include "fake/platform-fake.h"
+#include "printed_board.h"
 
 namespace {
 
 using fake::Fake;
 
-constexpr std::u16string_view Prompt = u"Zadej rozmer matice: ";
+// The prompt, as the run gives it to the dialogue.
+const std::u16string PromptText = Utf16(Prompt);
 
 struct Outcome {
   std::int32_t size = 0;   // when the dialogue returned
@@ -26,13 +28,13 @@ struct Outcome {
 Outcome Dialogue() {
   Fake.output.kind = platform::HandleKind::Character;
   Outcome outcome;
-  if (fake::ExitCodeOf([&] { ReadSize(outcome.size, Prompt); })) {
+  if (fake::ExitCodeOf([&] { ReadSize(outcome.size, PromptText); })) {
     const std::string message = fake::ReportedMessage();
     outcome.failure.assign(message.begin(), message.end());
   }
   const std::string written = Fake.WrittenTo(fake::OutputHandle);
-  for (std::size_t at = written.find("Zadej rozmer matice: "); at != std::string::npos;
-       at = written.find("Zadej rozmer matice: ", at + 1)) {
+  for (std::size_t at = written.find(Prompt); at != std::string::npos;
+       at = written.find(Prompt, at + 1)) {
     ++outcome.prompts;
   }
   EXPECT_EQ(written.size(), outcome.prompts * Prompt.size());
@@ -257,10 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
             "SkipFailsBeforeTheLineEnd", {{"7\r"}, {"", 5}, {"", 5}, {"\n5\n3\n"}}, 5, 3},
         // A message the system cut ends the line it was part of: the next
         // message begins the next line, and is no rest to skip.
-        BrokenLineCase{"CutMessage",
-                       {{"1"}, {"", platform::MessageCutCode}, {"5\n"}, {"7\n"}},
-                       5,
-                       2},
+        BrokenLineCase{
+            "CutMessage", {{"1"}, {"", platform::MessageCutCode}, {"5\n"}, {"7\n"}}, 5, 2},
         BrokenLineCase{"CutMessageWhileTheRestIsSkipped",
                        {{"7 abc"}, {"", platform::MessageCutCode}, {"5\n"}, {"7\n"}},
                        5,

@@ -15,8 +15,6 @@ using fake::Call;
 using fake::Fake;
 using Sizes = std::vector<std::uint32_t>;
 
-const std::string Prompt = "Zadej rozmer matice: ";
-
 std::string Report(const std::string& message) {
   return "Exception EInOutError in module matice at 00001A2B.\r\n" + message + "\r\n\r\n";
 }
@@ -37,7 +35,6 @@ TEST_F(RunTest, PipeGetsEverythingAfterTheFinalLine) {
   EXPECT_EQ(fake::RunWholeProgram(), 0);
   EXPECT_EQ(Fake.calls,
             (std::vector<Call>{ReadOf("3\n"), ReadOf("\n"), WriteOf(Prompt + PrintOf3)}));
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle).size(), 67u);
   EXPECT_TRUE(Fake.prepared);
 }
 
@@ -45,7 +42,6 @@ TEST_F(RunTest, EvenSizeAsksAgain) {
   fake::Feed("4\n3\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
   EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + Prompt + PrintOf3);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle).size(), 88u);
   EXPECT_TRUE(Fake.WrittenTo(fake::ErrorHandle).empty());
 }
 
@@ -53,19 +49,21 @@ TEST_F(RunTest, Size7IntoAPipeWrites128DuringThePrintAndTheRestAtTheEnd) {
   fake::Feed("7\n");
   fake::Feed("\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
+  const std::string output = Prompt + PrintOf(7);
+  ASSERT_EQ(PiecesOf(output.size()).size(), 2u)
+      << "a board of 7 fills one piece and part of another";
   ASSERT_EQ(Fake.calls.size(), 4u);
   EXPECT_EQ(Fake.calls[0], ReadOf("7\n"));
-  EXPECT_EQ(Fake.calls[1].size, 128u);
+  EXPECT_EQ(Fake.calls[1], WriteOf(output.substr(0, Piece)));
   EXPECT_EQ(Fake.calls[2], ReadOf("\n"));
-  EXPECT_EQ(Fake.calls[3].size, 67u);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle).size(), 195u);
+  EXPECT_EQ(Fake.calls[3], WriteOf(output.substr(Piece)));
 }
 
 TEST_F(RunTest, TerminalGetsOneWritePerStatement) {
   Fake.output.kind = platform::HandleKind::Character;
   fake::Feed("3\n\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
-  Sizes expected{21};  // the prompt, then the print
+  Sizes expected{static_cast<std::uint32_t>(Prompt.size())};  // the prompt, then the print
   const Sizes print = fake::WritesOfAPrint(3);
   expected.insert(expected.end(), print.begin(), print.end());
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), expected);
@@ -77,13 +75,14 @@ TEST_F(RunTest, WidestBoardOnATerminal) {
   fake::Feed("99\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle).size(), 1u + 1u + 99u * 100u);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle).size(), 21u + 29614u);
+  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + PrintOf(99));
 }
 
 TEST_F(RunTest, FinalReadTakesOneLineOnly) {
-  fake::Feed("3 9\nsome text\nnever read\n");
+  const std::string read = "3 9\nsome text\n";
+  fake::Feed(read + "never read\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
-  EXPECT_EQ(StdIn.position, 14u);  // just past "some text\n"
+  EXPECT_EQ(StdIn.position, read.size());  // just past "some text\n"
 }
 
 TEST_F(RunTest, FailedFinalReadIsReportedAfterTheHeldOutput) {
@@ -132,7 +131,8 @@ TEST_F(RunTest, LostLastOutputIsReported) {
   Fake.output.writeError = 232;
   fake::Feed("1\n");
   EXPECT_EQ(fake::RunWholeProgram(), 1);
-  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{39}));
+  // The prompt and the board of 1, in the one write-out at the end.
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), PiecesOf((Prompt + PrintOf(1)).size()));
   EXPECT_EQ(Fake.WrittenTo(fake::ErrorHandle), Report("I/O error 232."));
 }
 
@@ -154,7 +154,7 @@ TEST_F(RunTest, FailedWriteOutDuringTheReportReplacesIt) {
   Fake.output.writeError = 112;
   EXPECT_EQ(fake::RunWholeProgram(), 1);
   EXPECT_EQ(Fake.WrittenTo(fake::ErrorHandle), Report("I/O error 112."));
-  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{128, 67}));
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), PiecesOf((Prompt + PrintOf(7)).size()));
   ASSERT_EQ(Fake.positionsAsked.size(), 2u);
   EXPECT_NE(Fake.positionsAsked[0], Fake.positionsAsked[1]);
 }

@@ -6,6 +6,7 @@
 
 #include "console/io_error.h"
 #include "fake/platform-fake.h"
+#include "printed_board.h"
 
 namespace {
 
@@ -49,15 +50,17 @@ TEST_F(StdOutTest, FullBufferGoesOutAtOnce) {
 
 TEST_F(StdOutTest, CharacterDeviceWritesEachStatementInOneCall) {
   Fake.output.kind = platform::HandleKind::Character;
-  WriteText(StdOut, u"Tisk matice");
+  WriteText(StdOut, Utf16(Title));
   WriteLineEnd(StdOut);
   WriteCharInField(StdOut, u'*', 3);
   FlushAfterWrite(StdOut);
   WriteCharInField(StdOut, u' ', 3);
   FlushAfterWrite(StdOut);
   WriteLineEnd(StdOut);
-  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), (Sizes{13, 3, 3, 2}));
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), "Tisk matice\r\n  *   \r\n");
+  const auto lineEnd = static_cast<std::uint32_t>(LineEnd.size());
+  EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle),
+            (Sizes{static_cast<std::uint32_t>(Title.size()) + lineEnd, 3, 3, lineEnd}));
+  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Title + LineEnd + "  *   " + LineEnd);
 }
 
 TEST_F(StdOutTest, FieldWidthGivesBlanksBeforeTheCharacter) {
@@ -126,7 +129,7 @@ TEST_F(StdOutTest, BufferACellFillsGoesOutWithinTheCell) {
 
 TEST_F(StdOutTest, MissingHandleGives105AndIsTriedAgain) {
   Fake.output.present = false;
-  WriteText(StdOut, u"Zadej rozmer matice: ");
+  WriteText(StdOut, Utf16(Prompt));
   FlushAfterWrite(StdOut);
   EXPECT_EQ(TakeIoError(), OutputNotOpened);
   EXPECT_FALSE(StdOut.open);
@@ -140,7 +143,7 @@ TEST_F(StdOutTest, MissingHandleGives105AndIsTriedAgain) {
 
 TEST_F(StdOutTest, HandleOfUnknownKindIsClosedAndGives105) {
   Fake.output.kind = platform::HandleKind::Unknown;
-  WriteText(StdOut, u"Zadej rozmer matice: ");
+  WriteText(StdOut, Utf16(Prompt));
   EXPECT_EQ(TakeIoError(), OutputNotOpened);
   EXPECT_EQ(Fake.calls, (std::vector<fake::Call>{{fake::Call::Close, fake::OutputHandle, 0, {}}}));
 }

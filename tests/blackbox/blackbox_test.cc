@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BlackBox, PrintsTheWidestBoard) {
   const RunResult result = RunProgram({.input = "99\n"});
-  EXPECT_EQ(result.out.size(), 21u + 29614u);
+  EXPECT_EQ(result.out, Prompt + Print(99));
 }
 
 TEST(BlackBox, InputFromAFileAndOutputToDevNull) {
@@ -283,18 +283,20 @@ TEST_P(HeldOutputTest, GetsThePromptOnlyAfterTheRead) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const RunResult result = RunProgram({.input = "7\n", .out = GetParam(), .traceCalls = true});
   EXPECT_EQ(result.out, Prompt + Print(7));
+  // Size 7: one piece of 128 during the print, the rest only after the
+  // final read has met the end of the input.
+  const std::vector<std::uint32_t> pieces = PiecesOf((Prompt + Print(7)).size());
+  ASSERT_EQ(pieces.size(), 2u);
   ASSERT_EQ(result.calls.size(), 4u);
-  // Size 7: one piece of 128 during the print, the other 67 bytes only after
-  // the final read has met the end of the input.
   EXPECT_EQ(result.calls[0].name, "read");
   EXPECT_EQ(result.calls[0].size, 128);
   EXPECT_EQ(result.calls[0].result, 2);
   EXPECT_EQ(result.calls[1].name, "write");
-  EXPECT_EQ(result.calls[1].size, 128);
+  EXPECT_EQ(result.calls[1].size, pieces[0]);
   EXPECT_EQ(result.calls[2].name, "read");
   EXPECT_EQ(result.calls[2].result, 0);
   EXPECT_EQ(result.calls[3].name, "write");
-  EXPECT_EQ(result.calls[3].size, 67);
+  EXPECT_EQ(result.calls[3].size, pieces[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Into, HeldOutputTest, testing::Values(Output::Pipe, Output::File),
@@ -309,7 +311,15 @@ TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
   for (const SystemCall& call : result.calls) {
     if (call.name == "write") writes.push_back(call.size);
   }
-  EXPECT_EQ(writes, (std::vector<long>{21, 13, 3, 3, 3, 2, 3, 3, 3, 2, 3, 3, 3, 2}));
+  // The prompt, then a write a statement: the title line, each cell, each
+  // row's line end.
+  std::vector<long> expected{static_cast<long>(Prompt.size()),
+                             static_cast<long>(Title.size() + LineEnd.size())};
+  for (int row = 0; row < 3; ++row) {
+    expected.insert(expected.end(), 3, static_cast<long>(CellBytes));
+    expected.push_back(static_cast<long>(LineEnd.size()));
+  }
+  EXPECT_EQ(writes, expected);
   EXPECT_EQ(result.exitCode, 0);
 }
 

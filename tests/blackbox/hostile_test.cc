@@ -144,26 +144,30 @@ TEST_P(ReadCountTest, AboveTheSizeAskedIsAFailedRead) {
 
 INSTANTIATE_TEST_SUITE_P(Given, ReadCountTest, testing::Values(129, 669450));
 
+// What a write is said to have taken: nothing (-1), or this many bytes more
+// than it was given.
 class WriteCountTest : public testing::TestWithParam<int> {};
 
-// A write said to take nothing, or more than the 39 bytes it was given (the
+// A write said to take nothing, or more than the bytes it was given (the
 // prompt and a board of 1, written out at the end): asking again would take
 // nothing again, and going on would write memory past the bytes. The
 // write-out fails at once, and nothing more reaches the output.
 TEST_P(WriteCountTest, OtherThanTheBytesGivenIsAFailedWrite) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
-  if (ProgramIsSanitized() && GetParam() > 39) {
+  if (ProgramIsSanitized() && GetParam() > 0) {
     GTEST_SKIP() << "the sanitizers' own write checks as many bytes as the write claims";
   }
-  const RunResult result = RunProgram(
-      {.input = "1\n", .inject = "write:retval=" + std::to_string(GetParam()) + ":when=1"});
+  const long given = static_cast<long>((Prompt + Print(1)).size());
+  const long taken = GetParam() < 0 ? 0 : given + GetParam();
+  const RunResult result =
+      RunProgram({.input = "1\n", .inject = "write:retval=" + std::to_string(taken) + ":when=1"});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
   ExpectReport(result.err, "I/O error 29\\.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Taken, WriteCountTest, testing::Values(0, 40, 127, 4096));
+INSTANTIATE_TEST_SUITE_P(Taken, WriteCountTest, testing::Values(-1, 1, 88, 4057));
 
 TEST(Hostile, RefusedSignalActionsStillGiveTheReport) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();

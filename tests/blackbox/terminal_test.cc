@@ -121,7 +121,7 @@ TEST(Terminal, PromptShowsBeforeAnythingIsTypedAndTheRunWaitsForALine) {
   const auto echo = [](const std::string& line) { return UnderWine() ? line + "\r\n" : ""; };
   Terminal terminal = Start();
   ASSERT_GT(terminal.child, 0);
-  const std::string prompt = "Zadej rozmer matice: ";
+  const std::string& prompt = Prompt;
   ASSERT_TRUE(terminal.WaitFor(prompt, Shown));
   EXPECT_EQ(Shown(terminal.seen), prompt);
 

@@ -41,8 +41,13 @@ import tempfile
 import time
 
 failures = []
-# The program's prompt, and the Command Prompt's in the Windows sessions.
+# What the program prints, as the documents show it: its prompt, the title
+# over the board, and the board's mark with the word the documents use for
+# it. Every check below takes them from here.
 PROMPT = "Zadej rozmer matice: "
+TITLE = "Tisk matice"
+MARK_NAMES = {"*": "asterisk"}
+# The Command Prompt's prompt in the Windows sessions.
 CMD_PROMPT = "C:\\matice>"
 
 
@@ -122,7 +127,7 @@ def run_session(program, block, where):
     for count, answer in enumerate(answers, 1):
         read_until(lambda: seen.count(PROMPT.encode()) >= count)
         os.write(terminal, answer.encode() + b"\r")
-    read_until(lambda: seen.endswith(b"\r\n") and b"Tisk matice" in seen and
+    read_until(lambda: seen.endswith(b"\r\n") and TITLE.encode() in seen and
                seen.count(b"\r\n") >= len(transcript) - 1)
     os.write(terminal, b"\r")
     read_until(lambda: False, seconds=1)
@@ -220,12 +225,12 @@ def printed(program, answers):
 
 
 def boards_shown(text):
-    """The boards a text shows: the rows under each "Tisk matice" line, as
-    lists of lines without their trailing blanks."""
+    """The boards a text shows: the rows under each title line, as lists of
+    lines without their trailing blanks."""
     boards = []
     lines = text.split("\n")
     for at, line in enumerate(lines):
-        if not line.endswith("Tisk matice"):
+        if not line.endswith(TITLE):
             continue
         rows = []
         for row in lines[at + 1:]:
@@ -243,7 +248,7 @@ def check_zip_readme(program, readme_txt):
     boards = boards_shown(text)
     for rows in boards:
         out = printed(program, f"{len(rows)}\n\n").decode("latin-1")
-        print_lines = out.split("Tisk matice\r\n", 1)[-1].split("\r\n")[:len(rows)]
+        print_lines = out.split(TITLE + "\r\n", 1)[-1].split("\r\n")[:len(rows)]
         expected = [line.rstrip(" ") for line in print_lines]
         if rows != expected:
             failures.append(f"{readme_txt}: the board of {len(rows)}\n  shown   {rows!r}\n"
@@ -251,15 +256,11 @@ def check_zip_readme(program, readme_txt):
     return len(boards)
 
 
-# The words the documents use for the marks a board can have.
-MARK_NAMES = {"*": "asterisk"}
-
-
 def check_mark_names(program, documents):
     """The mark the program prints for a board of 1 is the one the
     documents name."""
     out = printed(program, "1\n\n").decode("latin-1")
-    mark = out.split("Tisk matice\r\n", 1)[-1].strip()
+    mark = out.split(TITLE + "\r\n", 1)[-1].strip()
     name = MARK_NAMES.get(mark)
     for document in documents:
         text = open(document).read()

@@ -17,6 +17,7 @@
 #include "failure/end_run.h"
 #include "failure/exceptions.h"
 #include "fake/program_state.h"
+#include "printed_board.h"
 
 namespace fake {
 
@@ -113,10 +114,10 @@ void Reset() {
 void Feed(const std::string& bytes) { Fake.reads.push_back(ReadAnswer{bytes}); }
 
 std::vector<std::uint32_t> WritesOfAPrint(std::int32_t size) {
-  std::vector<std::uint32_t> sizes{13};
+  std::vector<std::uint32_t> sizes{static_cast<std::uint32_t>(Title.size() + LineEnd.size())};
   for (std::int32_t row = 0; row < size; ++row) {
-    sizes.insert(sizes.end(), static_cast<std::size_t>(size), 3);
-    sizes.push_back(2);
+    sizes.insert(sizes.end(), static_cast<std::size_t>(size), CellBytes);
+    sizes.push_back(static_cast<std::uint32_t>(LineEnd.size()));
   }
   return sizes;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string Expected = "Zadej rozmer matice: " + PrintOf3;
+const std::string Expected = Prompt + PrintOf3;
 
 }  // namespace
 

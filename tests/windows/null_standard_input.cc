@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <string>
 
+#include "printed_board.h"
 #include "windows/child_process.h"
 
 namespace {
 
-constexpr const char* ExpectedEnd = "I/O error 104.\r\n\r\n";
-constexpr const char* ExpectedStart =
-    "Zadej rozmer matice: Zadej rozmer matice: Zadej rozmer matice: "
-    "Exception EInOutError in module matice.exe at ";
+// Three prompts, then the report: its offset, eight digits, and a period
+// stand between the two.
+const std::string ExpectedStart =
+    Prompt + Prompt + Prompt + "Exception EInOutError in module matice.exe at ";
+const std::string ExpectedOffsetAndPeriod = "00000000.\r\n";
+const std::string ExpectedEnd = "I/O error 104.\r\n\r\n";
 
 }  // namespace
 
@@ -41,9 +44,8 @@ int main(int argc, char** argv) {
   const DWORD exitCode = child::ExitCodeOf(process);
   const std::string output = child::ReadWhatIsThere(readEnd);
 
-  const std::string end = ExpectedEnd;
-  if (exitCode != 1 || !output.starts_with(ExpectedStart) || !output.ends_with(end) ||
-      output.size() != std::string(ExpectedStart).size() + 11 + end.size()) {
+  if (exitCode != 1 || !output.starts_with(ExpectedStart) || !output.ends_with(ExpectedEnd) ||
+      output.size() != ExpectedStart.size() + ExpectedOffsetAndPeriod.size() + ExpectedEnd.size()) {
     return Fail("exit code " + std::to_string(exitCode) + ", output: " + output);
   }
   std::printf("I/O error 104 and exit code 1, as expected\n");
