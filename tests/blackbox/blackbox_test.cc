@@ -547,11 +547,12 @@ TEST(Failure, ReportIsInTheOemCodePage) {
 }
 
 struct FileNameCase {
+  std::string name;
   std::string file;
   std::string shown;
 };
 
-void PrintTo(const FileNameCase& c, std::ostream* os) { *os << testing::PrintToString(c.file); }
+void PrintTo(const FileNameCase& c, std::ostream* os) { *os << c.name; }
 
 class FileNameTest : public testing::TestWithParam<FileNameCase> {};
 
@@ -573,16 +574,20 @@ TEST_P(FileNameTest, ReachesNoTerminalRaw) {
   EXPECT_EQ(result.exitCode, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, FileNameTest,
-                         testing::Values(FileNameCase{"ma\x1b[31mtice\nnew", "ma?[31mtice?new"},
-                                         FileNameCase{"ma\x9b"
-                                                      "31mtice\x85",
-                                                      "ma?31mtice?"},
-                                         FileNameCase{"ma\xc2\x9b"
-                                                      "31mtice",
-                                                      "ma?31mtice"},
-                                         FileNameCase{"ma\xfftice\xc4", "ma?tice?"},
-                                         FileNameCase{"matice-\xc4\x8d", "matice-\xc4\x8d"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameTest,
+    testing::Values(FileNameCase{"C0", "ma\x1b[31mtice\nnew", "ma?[31mtice?new"},
+                    FileNameCase{"C1",
+                                 "ma\x9b"
+                                 "31mtice\x85",
+                                 "ma?31mtice?"},
+                    FileNameCase{"C1InUtf8",
+                                 "ma\xc2\x9b"
+                                 "31mtice",
+                                 "ma?31mtice"},
+                    FileNameCase{"NoUtf8", "ma\xfftice\xc4", "ma?tice?"},
+                    FileNameCase{"Utf8", "matice-\xc4\x8d", "matice-\xc4\x8d"}),
+    [](const testing::TestParamInfo<FileNameCase>& info) { return info.param.name; });
 
 TEST(Failure, MemoryOutBeforeTheRunIsRunError203) {
   const std::string& program = OutOfMemoryAtStartPath();

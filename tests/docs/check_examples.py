@@ -280,11 +280,104 @@ def check_reference(program, reference):
     return 3
 
 
+def board(size):
+    """The print of a board of SIZE, tiled from its two rows, not asked of
+    the program."""
+    rows = ["".join(("  *" if (row + column) % 2 == 0 else "   ") for column in range(size))
+            for row in range(size)]
+    return TITLE + "\r\n" + "".join(row + "\r\n" for row in rows)
+
+
+# What the documents say of the input, each as they say it (white space as
+# one blank, the manual page's escapes read), with inputs that show it: the
+# prompts it brings, the board it gives (None for none), the exit status and
+# the report's message (None for none). A statement that changes, or a
+# program that no longer does what one says, fails here. A DIRECTORY as
+# input stands for standard input that cannot be read.
+DIRECTORY = None
+STATEMENTS = [
+    ("README.md", "Tokens are separated by blanks: any byte 0x20 or lower, line ends included, "
+                  "except 0x1A (Ctrl-Z), which ends the input for good wherever it stands.",
+     [("\x01\t 5\x1f\n\n", 1, 5, 0, None),
+      ("\x1a5\n\n", 1, None, 1, "Read beyond end of file."),
+      ("5\x1a\n7\n", 1, 5, 0, None)]),
+    ("README.md", "The rest of the line is discarded, and empty lines bring no new prompt.",
+     [("3 9\n\n", 1, 3, 0, None), ("\n\n \t\n5\n\n", 1, 5, 0, None)]),
+    ("README.md", "Only odd numbers from 1 to 99 are kept. Anything else (`4`, `0`, `100`, `-3`, "
+                  "`12abc`, `1.5`, a token longer than 32 characters) brings the prompt again.",
+     [("4\n0\n100\n-3\n12abc\n1.5\n" + "9" * 33 + "\n1\n\n", 8, 1, 0, None)]),
+    ("README.md", "At a prompt, Ctrl-D (at the start of a line) ends the input: the program "
+                  "reports \"Read beyond end of file.\" and exits with 1.",
+     [("", 1, None, 1, "Read beyond end of file."),
+      ("0\n", 2, None, 1, "Read beyond end of file.")]),
+    ("README.md", "At the final wait, Ctrl-D ends the run normally, like Enter (exit 0).",
+     [("5\n", 1, 5, 0, None), ("5\n\n", 1, 5, 0, None)]),
+    ("README.md", "When reading fails at three prompts in a row, the run ends with the code of "
+                  "the last failed read, whatever else that prompt's line held.",
+     [(DIRECTORY, 3, None, 1, "I/O error 1.")]),
+    ("matice.1", "The rest of that line is discarded. Empty lines are skipped without a new "
+                 "prompt.",
+     [("5 7\n\n", 1, 5, 0, None), ("\n\r\n\t\n7\n\n", 1, 7, 0, None)]),
+    ("matice.1", "A line ends with LF or CR LF; a CR alone does not end it.",
+     [("7\r\n\n", 1, 7, 0, None), ("4\r5\n7\n\n", 2, 7, 0, None)]),
+    ("matice.1", "A token longer than 32 bytes is no number.",
+     [("0" * 31 + "79\n3\n\n", 2, 3, 0, None), ("0" * 30 + "99\n\n", 1, 99, 0, None)]),
+    ("matice.1", "A number that is out of range, even, or no number at all brings the prompt "
+                 "again, with no message.",
+     [("0\n4\nabc\n5\n\n", 4, 5, 0, None)]),
+    ("matice.1", "The end of the input, or a byte 0x1A, ends the input for good",
+     [("\x1a7\n\n", 1, None, 1, "Read beyond end of file.")]),
+]
+
+
+def prose(text):
+    """A document's words as the statements give them: white space as one
+    blank, the manual page's escapes read."""
+    for escape, character in (("\\-", "-"), ("\\(dq", '"'), ("\\(aq", "'")):
+        text = text.replace(escape, character)
+    return re.sub(r"\s+", " ", text)
+
+
+def check_statements(program, documents):
+    """Each statement of the documents about the input, there as it stands,
+    and true of the program."""
+    texts = {os.path.basename(document): prose(open(document).read()) for document in documents}
+    for document, statement, cases in STATEMENTS:
+        if statement not in texts[document]:
+            failures.append(f"{document} no longer says: {statement}\n  (tests/docs/check_examples.py"
+                            f" holds each statement about the input with inputs that show it)")
+            continue
+        for given, prompts, size, status, message in cases:
+            # A run that never ends fails, not the whole test run.
+            try:
+                if given is DIRECTORY:
+                    stdin = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
+                    done = subprocess.run([program], stdin=stdin, capture_output=True, timeout=120)
+                    os.close(stdin)
+                else:
+                    done = subprocess.run([program], input=given.encode("latin-1"),
+                                          capture_output=True, timeout=120)
+            except subprocess.TimeoutExpired:
+                failures.append(f"{document}: {statement}\n  input {given!r}: the program had not "
+                                f"ended after two minutes")
+                continue
+            expected = PROMPT * prompts + (board(size) if size else "")
+            report = done.stderr.decode("latin-1").split("\r\n")
+            shown = report[1] if len(report) > 2 else None
+            if (done.stdout.decode("latin-1"), done.returncode, shown) != (expected, status, message):
+                failures.append(f"{document}: {statement}\n  input {given!r}: exit {done.returncode},"
+                                f" report {shown!r}, output {done.stdout[:200]!r}; expected exit "
+                                f"{status}, report {message!r}, {prompts} prompt(s) and "
+                                f"{'the board of %d' % size if size else 'no board'}")
+    return len(STATEMENTS)
+
+
 def main():
     if sys.argv[1] == "--windows":
         return main_windows(*sys.argv[2:6])
     program, readme, manual, readme_txt = sys.argv[1:5]
     checked = check_zip_readme(program, readme_txt)
+    checked += check_statements(program, [readme, manual])
     top = os.path.dirname(os.path.abspath(readme))
     checked += check_mark_names(program, [readme, manual, readme_txt,
                                           os.path.join(top, "cmake", "package.cmake")])
@@ -305,7 +398,7 @@ def main():
             for command, expected in commands(block):
                 run_command(program, command, expected, True, manual, scratch)
                 checked += 1
-    return verdict(checked, "examples", 11)
+    return verdict(checked, "examples and statements", 22)
 
 
 sys.exit(main())
