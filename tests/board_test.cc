@@ -7,6 +7,7 @@
 #include "console/std_out.h"
 #include "fake/platform-fake.h"
 #include "printed_board.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(BoardTest, PrintsTheTitleThenEveryRow) {
   for (const PrintCase& c : cases) {
     fake::Reset();
     FillBoard(Board, 3);
-    EXPECT_EQ(Printed(c.rows, c.columns), c.printed) << c.rows << " x " << c.columns;
+    EXPECT_SAME_BYTES(Printed(c.rows, c.columns), c.printed) << c.rows << " x " << c.columns;
   }
 }
 
@@ -71,7 +72,7 @@ TEST_F(BoardTest, PrintsTheWidestBoardWithTrailingBlanks) {
   }
   std::string expected = Title + LineEnd;
   for (int row = 1; row <= 99; ++row) expected += (row % 2 == 1 ? oddRow : evenRow) + LineEnd;
-  EXPECT_EQ(printed, expected);
+  EXPECT_SAME_BYTES(printed, expected);
 }
 
 TEST_F(BoardTest, PrintSizeFollowsTheFormula) {

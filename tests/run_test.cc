@@ -8,6 +8,7 @@
 #include "console/std_in.h"
 #include "fake/platform-fake.h"
 #include "printed_board.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(RunTest, PipeGetsEverythingAfterTheFinalLine) {
 TEST_F(RunTest, EvenSizeAsksAgain) {
   fake::Feed("4\n3\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + Prompt + PrintOf3);
+  EXPECT_SAME_BYTES(Fake.WrittenTo(fake::OutputHandle), Prompt + Prompt + PrintOf3);
   EXPECT_TRUE(Fake.WrittenTo(fake::ErrorHandle).empty());
 }
 
@@ -67,7 +68,7 @@ TEST_F(RunTest, TerminalGetsOneWritePerStatement) {
   const Sizes print = fake::WritesOfAPrint(3);
   expected.insert(expected.end(), print.begin(), print.end());
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle), expected);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + PrintOf3);
+  EXPECT_SAME_BYTES(Fake.WrittenTo(fake::OutputHandle), Prompt + PrintOf3);
 }
 
 TEST_F(RunTest, WidestBoardOnATerminal) {
@@ -75,7 +76,7 @@ TEST_F(RunTest, WidestBoardOnATerminal) {
   fake::Feed("99\n");
   EXPECT_EQ(fake::RunWholeProgram(), 0);
   EXPECT_EQ(Fake.WriteSizes(fake::OutputHandle).size(), 1u + 1u + 99u * 100u);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + PrintOf(99));
+  EXPECT_SAME_BYTES(Fake.WrittenTo(fake::OutputHandle), Prompt + PrintOf(99));
 }
 
 TEST_F(RunTest, FinalReadTakesOneLineOnly) {
@@ -123,7 +124,7 @@ TEST_F(RunTest, ReportThatStandardErrorCannotTakeStillEndsWith1) {
   EXPECT_EQ(fake::RunWholeProgram(), 1);
   // Both parts of the report were tried, and nothing else was.
   EXPECT_EQ(Fake.WriteSizes(fake::ErrorHandle).size(), 2u);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt);
+  EXPECT_SAME_BYTES(Fake.WrittenTo(fake::OutputHandle), Prompt);
 }
 
 TEST_F(RunTest, LostLastOutputIsReported) {
@@ -194,7 +195,7 @@ TEST_F(RunTest, EveryCheckedStatementHasItsOwnPosition) {
 TEST_F(RunTest, EndOfInputInTheDialogueEndsWithReadBeyondEndOfFile) {
   fake::Feed("4\n");
   EXPECT_EQ(fake::RunWholeProgram(), 1);
-  EXPECT_EQ(Fake.WrittenTo(fake::OutputHandle), Prompt + Prompt);
+  EXPECT_SAME_BYTES(Fake.WrittenTo(fake::OutputHandle), Prompt + Prompt);
   EXPECT_EQ(Fake.WrittenTo(fake::ErrorHandle), Report("Read beyond end of file."));
 }
 

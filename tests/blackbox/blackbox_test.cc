@@ -15,6 +15,7 @@
 
 #include "blackbox/expected_output.h"
 #include "blackbox/program_runner.h"
+#include "same_bytes.h"
 
 namespace blackbox {
 namespace {
@@ -153,7 +154,7 @@ TEST_P(NormalRunTest, PrintsTheBoardAndEndsWith0) {
   const std::string expected = Prompts(run.prompts) + Print(run.size);
   for (const Output out : {Output::Pipe, Output::File}) {
     const RunResult result = RunProgram({.input = run.input, .out = out});
-    EXPECT_EQ(result.out, expected);
+    EXPECT_SAME_BYTES(result.out, expected);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitCode, 0);
   }
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BlackBox, PrintsTheWidestBoard) {
   const RunResult result = RunProgram({.input = "99\n"});
-  EXPECT_EQ(result.out, Prompt + Print(99));
+  EXPECT_SAME_BYTES(result.out, Prompt + Print(99));
 }
 
 TEST(BlackBox, InputFromAFileAndOutputToDevNull) {
@@ -208,7 +209,7 @@ TEST_P(MessageInputTest, CutMessageIsNoAnswer) {
       RunProgram({.input = c.messages.front(),
                   .laterInput = std::vector<std::string>(c.messages.begin() + 1, c.messages.end()),
                   .in = c.in});
-  EXPECT_EQ(result.out, c.out);
+  EXPECT_SAME_BYTES(result.out, c.out);
   EXPECT_EQ(result.signal, 0);
   if (c.message.empty()) {
     EXPECT_EQ(result.err, "");
@@ -256,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BlackBox, InputThatDoesNotBlockIsWaitedFor) {
   if (UnderWine()) GTEST_SKIP() << "under Wine standard input is a Windows handle";
   const RunResult result = RunProgram({.laterInput = {"5\n", "\n"}, .inputDoesNotBlock = true});
-  EXPECT_EQ(result.out, Prompt + Print(5));
+  EXPECT_SAME_BYTES(result.out, Prompt + Print(5));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
 }
@@ -264,14 +265,14 @@ TEST(BlackBox, InputThatDoesNotBlockIsWaitedFor) {
 TEST(BlackBox, OutputThatDoesNotBlockIsWaitedFor) {
   if (UnderWine()) GTEST_SKIP() << "under Wine standard output is a Windows handle";
   const RunResult result = RunProgram({.input = "99\n\n", .outputDoesNotBlock = true});
-  EXPECT_EQ(result.out, Prompt + Print(99));
+  EXPECT_SAME_BYTES(result.out, Prompt + Print(99));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
 }
 
 TEST(BlackBox, ArgumentsAreIgnored) {
   const RunResult result = RunProgram({.input = "3\n", .arguments = {"--help", "5", "-v"}});
-  EXPECT_EQ(result.out, Prompt + Print(3));
+  EXPECT_SAME_BYTES(result.out, Prompt + Print(3));
   EXPECT_EQ(result.exitCode, 0);
 }
 
@@ -282,7 +283,7 @@ class HeldOutputTest : public testing::TestWithParam<Output> {};
 TEST_P(HeldOutputTest, GetsThePromptOnlyAfterTheRead) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const RunResult result = RunProgram({.input = "7\n", .out = GetParam(), .traceCalls = true});
-  EXPECT_EQ(result.out, Prompt + Print(7));
+  EXPECT_SAME_BYTES(result.out, Prompt + Print(7));
   // Size 7: one piece of 128 during the print, the rest only after the
   // final read has met the end of the input.
   const std::vector<std::uint32_t> pieces = PiecesOf((Prompt + Print(7)).size());
@@ -351,7 +352,7 @@ TEST(LargeInput, LongLineOfJunkThenASize) {
   const RunResult small = RunProgram({.input = "junk\n3\n"});
   const RunResult large =
       RunProgram({.input = "\n3\n", .repeated = std::string(1024, 'j'), .repeatCount = 20 * 1024});
-  EXPECT_EQ(large.out, Prompts(2) + Print(3));
+  EXPECT_SAME_BYTES(large.out, Prompts(2) + Print(3));
   EXPECT_EQ(large.exitCode, 0);
   ExpectPeakBelow(large, small, 1024);
 }
@@ -359,7 +360,7 @@ TEST(LargeInput, LongLineOfJunkThenASize) {
 TEST(LargeInput, MillionEmptyLinesThenASize) {
   const RunResult small = RunProgram({.input = "\n5\n"});
   const RunResult large = RunProgram({.input = "5\n", .repeated = "\n", .repeatCount = 1000000});
-  EXPECT_EQ(large.out, Prompt + Print(5));
+  EXPECT_SAME_BYTES(large.out, Prompt + Print(5));
   EXPECT_EQ(large.exitCode, 0);
   ExpectPeakBelow(large, small, 512);
 }
@@ -439,7 +440,7 @@ TEST_P(LinuxCodeTest, IsTheOneTheTableGives) {
     options.inject += ":when=" + std::to_string(before + 1) + "+";
   }
   const RunResult result = RunProgram(options);
-  EXPECT_EQ(result.out, c.out);
+  EXPECT_SAME_BYTES(result.out, c.out);
   ExpectReport(result.err, c.message);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.signal, 0);
@@ -629,7 +630,7 @@ class EndedInputTest : public testing::TestWithParam<EndedInput> {};
 TEST_P(EndedInputTest, IsReportedAfterTheLastPrompt) {
   for (const Input in : GetParam().ins) {
     const RunResult result = RunProgram({.input = GetParam().input, .in = in});
-    EXPECT_EQ(result.out, Prompts(GetParam().prompts)) << static_cast<int>(in);
+    EXPECT_SAME_BYTES(result.out, Prompts(GetParam().prompts)) << static_cast<int>(in);
     ExpectReport(result.err, "Read beyond end of file\\.");
     EXPECT_EQ(result.exitCode, 1);
   }

@@ -16,6 +16,7 @@
 
 #include "blackbox/expected_output.h"
 #include "blackbox/program_runner.h"
+#include "same_bytes.h"
 
 namespace blackbox {
 namespace {
@@ -26,7 +27,7 @@ TEST(Hostile, WritePastTheFileSizeLimitIsAFailedWrite) {
       RunProgram({.input = "99\n\n", .out = Output::File, .fileSizeLimit = 1024});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, (Prompt + Print(99)).substr(0, 1024));  // what fitted stays
+  EXPECT_SAME_BYTES(result.out, (Prompt + Print(99)).substr(0, 1024));  // what fitted stays
   ExpectReport(result.err, "I/O error 112\\.");
 }
 
@@ -38,7 +39,7 @@ TEST(Hostile, FailedReadLosesNoLine) {
   const int before = ReadsBeforeInput();
   const RunResult result =
       RunProgram({.input = "7\n\n", .inject = "read:error=EIO:when=" + std::to_string(before + 1)});
-  EXPECT_EQ(result.out, Prompt + Prompt + Print(7));
+  EXPECT_SAME_BYTES(result.out, Prompt + Prompt + Print(7));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
 }
@@ -70,7 +71,7 @@ TEST_P(BrokenLineTest, RestIsNoAnswer) {
                   .in = c.in,
                   .inject = "read:error=EIO:when=" + std::to_string(before + 2) + ".." +
                             std::to_string(before + 1 + c.failedReads)});
-  EXPECT_EQ(result.out, c.expectedOut);
+  EXPECT_SAME_BYTES(result.out, c.expectedOut);
   EXPECT_EQ(result.exitCode, c.exitCode);
   if (c.message.empty()) {
     EXPECT_EQ(result.err, "");
@@ -116,7 +117,7 @@ TEST(Hostile, InputThatCannotBeOpenedOnceLosesNoLine) {
   // The program asks whether standard output is open, then standard input:
   // the second answer is "no" once. Like a failed read, that takes no line.
   const RunResult result = RunProgram({.input = "7\n\n", .inject = "fcntl:error=EBADF:when=2"});
-  EXPECT_EQ(result.out, Prompt + Prompt + Print(7));
+  EXPECT_SAME_BYTES(result.out, Prompt + Prompt + Print(7));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
 }
@@ -138,7 +139,7 @@ TEST_P(ReadCountTest, AboveTheSizeAskedIsAFailedRead) {
                                                  ":when=" + std::to_string(before + 1) + "+"});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, Prompts(3));
+  EXPECT_SAME_BYTES(result.out, Prompts(3));
   ExpectReport(result.err, "I/O error 30\\.");
 }
 
@@ -163,7 +164,7 @@ TEST_P(WriteCountTest, OtherThanTheBytesGivenIsAFailedWrite) {
       RunProgram({.input = "1\n", .inject = "write:retval=" + std::to_string(taken) + ":when=1"});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "");
+  EXPECT_SAME_BYTES(result.out, "");
   ExpectReport(result.err, "I/O error 29\\.");
 }
 
@@ -272,7 +273,7 @@ TEST_P(SmallStackTest, EndsAsWithAnyStack) {
   const RunResult result =
       RunProgram({.input = c.input, .out = c.out, .stackLimit = c.stackKiB * 1024});
   EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.out, c.expectedOut);
+  EXPECT_SAME_BYTES(result.out, c.expectedOut);
   if (c.message.empty()) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
