@@ -32,15 +32,24 @@ all: build
 # (A plain cmake configure gives a program linked to the shared C library,
 # and its tests, as a distribution builds it.)
 SHIPPED_FLAGS = -DMATICE_STATIC=ON -DMATICE_WINDOWS=ON -DMATICE_PACKAGE_TESTS=ON
-CONFIGURE_WORDS = -DCMAKE_BUILD_TYPE=Release $(SHIPPED_FLAGS) $(CROSS_FLAGS) $(CMAKE_FLAGS)
+# Ninja where it is installed: a build with nothing to do costs it a few
+# milliseconds, where make's own recursion costs a second.
+# (Asked only when configuring, as the compilers are.)
+GENERATOR = $(if $(shell command -v ninja 2>/dev/null),-G Ninja)
+CONFIGURE_WORDS = -DCMAKE_BUILD_TYPE=Release $(SHIPPED_FLAGS) $(CROSS_FLAGS) $(GENERATOR) \
+  $(CMAKE_FLAGS)
 # Configuring again when one of the MinGW-w64 compilers has come or gone
 # brings the Windows programs in or leaves them out.
 MINGW_FOUND = $(shell command -v x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ 2>/dev/null)
-# Configures once, and again when the flags or the compilers found change;
-# after that the build configures itself again whenever a CMake file changes.
+# Configures once, and again when the flags or the compilers found change,
+# from a fresh cache (a flag left out is then out, and a generator can
+# change: the Windows programs' builds start afresh too); after that the
+# build configures itself again whenever a CMake file changes.
 configure:
 	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ] || \
 	    [ "$$(cat $(BUILD_DIR)/configured-with 2>/dev/null)" != "$(CONFIGURE_WORDS) $(MINGW_FOUND)" ]; then \
+	  rm -rf $(BUILD_DIR)/CMakeCache.txt $(BUILD_DIR)/CMakeFiles $(BUILD_DIR)/windows-* \
+	    $(BUILD_DIR)/matice_windows_*-prefix; \
 	  echo "cmake -S . -B $(BUILD_DIR) $(CONFIGURE_WORDS)"; \
 	  cmake -S . -B $(BUILD_DIR) $(CONFIGURE_WORDS) && \
 	  echo "$(CONFIGURE_WORDS) $(MINGW_FOUND)" >$(BUILD_DIR)/configured-with; \
