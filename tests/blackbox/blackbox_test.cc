@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -44,8 +45,13 @@ std::string OutputOf(const std::string& command) {
   return output;
 }
 
-std::string Objdump(const std::string& options, const std::string& executable) {
-  return OutputOf(ObjdumpPath() + " " + options + " '" + executable + "'");
+// What objdump says of an executable, asked once a test process.
+const std::string& Objdump(const std::string& options, const std::string& executable) {
+  static std::map<std::string, std::string> said;
+  const std::string command = ObjdumpPath() + " " + options + " '" + executable + "'";
+  const auto known = said.find(command);
+  if (known != said.end()) return known->second;
+  return said.emplace(command, OutputOf(command)).first->second;
 }
 
 // The address an executable asks to be loaded at, as its headers give it.
@@ -78,17 +84,56 @@ bool IsPositionIndependent(const std::string& executable) {
   return Objdump("-f", executable).find("DYNAMIC") != std::string::npos;
 }
 
-// Walks the disassembly, giving each instruction's address with the two
+// The function of an ELF executable that holds an address, as its symbol
+// table gives it: where it starts, or 0 when no function holds it.
+std::uint64_t FunctionHolding(const std::string& executable, std::uint64_t address) {
+  // "0000000000401136 l     F .text\t000000000000001d name": the address, seven
+  // columns of flags, F, the section, a tab and the size.
+  std::istringstream lines(Objdump("-t", executable));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t tab = line.find('\t');
+    const std::size_t flags = line.find(' ') + 1;  // after an address of 8 or 16 digits
+    if (tab == std::string::npos || flags == 0 || flags + 8 > tab ||
+        line.compare(flags + 6, 2, "F ") != 0) {
+      continue;
+    }
+    const std::uint64_t start = std::strtoull(line.c_str(), nullptr, 16);
+    const std::uint64_t size = std::strtoull(line.c_str() + tab + 1, nullptr, 16);
+    if (address >= start && address < start + size) return start;
+  }
+  return 0;
+}
+
+// The disassembly of an executable: of the function that holds `address`,
+// up to just past it, where the symbol table tells the function (a whole
+// program takes a tenth of a second to disassemble); else of all of it.
+const std::string& Disassembly(const std::string& executable, std::uint64_t address = 0) {
+  const std::uint64_t start = address == 0 ? 0 : FunctionHolding(executable, address);
+  if (start == 0) return Objdump("-d", executable);
+  std::ostringstream range;
+  range << std::hex << "-d --start-address=0x" << start << " --stop-address=0x" << address + 16;
+  return Objdump(range.str(), executable);
+}
+
+// Walks the disassembly (of the function that holds `address`, where that
+// can be told), giving each instruction's address with the two
 // instructions before it as objdump shows them, until `visit` says stop.
 template <typename Visit>
-void WalkInstructions(const std::string& executable, Visit visit) {
-  static const std::regex instruction("^ *([0-9a-f]+):\t");
-  std::istringstream lines(Objdump("-d", executable));
+void WalkInstructions(const std::string& executable, Visit visit, std::uint64_t address = 0) {
+  std::istringstream lines(Disassembly(executable, address));
   std::string previous, beforePrevious;
   for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (!std::regex_search(line, match, instruction)) continue;
-    if (visit(std::stoull(match[1], nullptr, 16), previous, beforePrevious)) return;
+    // An instruction's line: blanks, its address in hexadecimal, ":" and a tab.
+    const std::size_t start = line.find_first_not_of(' ');
+    const std::size_t colon = line.find(":\t");
+    if (start == std::string::npos || colon == std::string::npos || colon <= start ||
+        line.find_first_not_of("0123456789abcdef", start) != colon) {
+      continue;
+    }
+    if (visit(std::stoull(line.substr(start, colon - start), nullptr, 16), previous,
+              beforePrevious)) {
+      return;
+    }
     beforePrevious = std::move(previous);
     previous = std::move(line);
   }
@@ -114,18 +159,20 @@ bool CallReturnsWithinPageTo(const std::string& executable, std::uint64_t offset
 std::string CallReturningTo(const std::string& executable, std::uint64_t address,
                             const std::string& function) {
   std::string call;
-  WalkInstructions(executable, [&](std::uint64_t at, const std::string& previous,
-                                   const std::string& beforePrevious) {
-    if (at != address) return false;
-    if (CallsFunction(previous, function)) {
-      call = previous;
-    } else if (CallsFunction(beforePrevious, function)) {
-      call = beforePrevious;
-    } else {
-      call = "not a call of " + function + ": " + previous;
-    }
-    return true;
-  });
+  WalkInstructions(
+      executable,
+      [&](std::uint64_t at, const std::string& previous, const std::string& beforePrevious) {
+        if (at != address) return false;
+        if (CallsFunction(previous, function)) {
+          call = previous;
+        } else if (CallsFunction(beforePrevious, function)) {
+          call = beforePrevious;
+        } else {
+          call = "not a call of " + function + ": " + previous;
+        }
+        return true;
+      },
+      address);
   return call;
 }
 
@@ -325,12 +372,12 @@ TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
 }
 
 TEST(BlackBox, WidestBoardOnADeviceMakes9902Writes) {
-  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
-  const RunResult result =
-      RunProgram({.input = "99\n", .out = Output::DevNull, .traceCalls = true});
-  std::size_t writes = 0;
-  for (const SystemCall& call : result.calls) writes += call.name == "write" ? 1 : 0;
-  EXPECT_EQ(writes, 9902u);
+  if (UnderWine() || UnderEmulator()) GTEST_SKIP() << WhyCallsCannotBeTraced();
+  // Counted by the kernel, not traced: strace would stop the program at
+  // each of them.
+  const RunResult result = RunProgram({.input = "99\n", .out = Output::DevNull});
+  if (result.writeCalls < 0) GTEST_SKIP() << "this kernel does not count a process's calls";
+  EXPECT_EQ(result.writeCalls, 9902);
 }
 
 // Input of any length is read in pieces and needs no more memory. The peak

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -147,11 +148,23 @@ struct Streams {
   Descriptor in, out, err;
 };
 
-// How the program ended, and the most memory it held.
+// How the program ended, the most memory it held, and the write calls it
+// made.
 struct Ending {
   int status = 0;
   rusage usage{};
+  long writeCalls = -1;
 };
+
+// The write calls a process that has ended and is not yet reaped made, as
+// the kernel counts them (/proc/PID/io, syscw); -1 where it cannot say.
+long WriteCallsOf(pid_t process) {
+  std::ifstream io("/proc/" + std::to_string(process) + "/io");
+  for (std::string line; std::getline(io, line);) {
+    if (line.starts_with("syscw: ")) return std::stol(line.substr(7));
+  }
+  return -1;
+}
 
 // How long a run may take before it is taken for one that never ends. A
 // program started under Wine, and 32-bit Wine under an emulator, can take
@@ -184,7 +197,14 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
       kill(child, SIGKILL);
       killed = true;
     }
-    const bool ended = wait4(child, &ending.status, WNOHANG, &ending.usage) == child;
+    // Seen to have ended before it is reaped, so that what the kernel counted
+    // of it can still be read.
+    siginfo_t info{};
+    const bool ending_now =
+        waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child;
+    if (ending_now) ending.writeCalls = WriteCallsOf(child);
+    const bool ended = ending_now && wait4(child, &ending.status, 0, &ending.usage) == child;
     // A program that has not ended, nor waits, is still making its output.
     const bool waits =
         ended || !(options.inputDoesNotBlock || options.outputDoesNotBlock) || SleepsOrEnded(child);
@@ -332,11 +352,28 @@ const std::string& EmulatorPath() { return Emulator; }
 
 bool UnderEmulator() { return !Emulator.empty(); }
 
+// Whether strace can run here: it is on the PATH, and a child of this
+// process may be traced (a sandbox may refuse ptrace). Asked without
+// starting strace: each black-box test asks, in a process of its own.
+bool StraceCanRun() {
+  bool found = false;
+  std::istringstream path(Environment("PATH"));
+  for (std::string folder; !found && std::getline(path, folder, ':');) {
+    found = access((folder + "/strace").c_str(), X_OK) == 0;
+  }
+  if (!found) return false;
+  const pid_t child = fork();
+  if (child == 0) _exit(ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 std::string WhyCallsCannotBeTraced() {
   if (UnderWine()) return "under Wine the system calls are Wine's, not the program's";
   if (UnderEmulator()) return "under an emulator the system calls are the emulator's";
-  static const bool strace = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
-  return strace ? std::string() : "strace cannot run here";
+  static const bool strace = StraceCanRun();
+  return strace ? std::string() : "strace cannot run here (not on the PATH, or tracing is refused)";
 }
 
 bool CanTraceCalls() { return WhyCallsCannotBeTraced().empty(); }
@@ -492,6 +529,7 @@ ProgramEnds OpenProgramEnds(const RunOptions& options, const Pipe& in, const Pip
 void Collect(const RunOptions& options, const Ending& ending, const std::string& outPath,
              const std::string& tracePath, RunResult& result) {
   result.peakKiB = ending.usage.ru_maxrss;
+  result.writeCalls = ending.writeCalls;
   if (WIFEXITED(ending.status)) result.exitCode = WEXITSTATUS(ending.status);
   if (WIFSIGNALED(ending.status)) {
     result.signal = WTERMSIG(ending.status);

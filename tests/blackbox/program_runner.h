@@ -87,7 +87,10 @@ struct RunResult {
   int signal = 0;                 // the signal that ended the program, if one did
   long peakKiB = 0;               // the most memory the program (or its launcher) held
   std::vector<SystemCall> calls;  // on descriptors 0 to 2
-  int readsBeforeInput = 0;       // reads of other files (the loader's) before
+  // The write calls the process made (under strace, Wine or an emulator,
+  // theirs), as the kernel counts them; -1 where it cannot say.
+  long writeCalls = -1;
+  int readsBeforeInput = 0;  // reads of other files (the loader's) before
 };
 
 RunResult RunProgram(const RunOptions& options);
