@@ -18,7 +18,7 @@
 # relative one. FORCE: empty, 0 or no, or anything else to go on.
 set -eu
 build=$1 note=$2 prefix=$3 destdir=$4 force=$5
-here=$(dirname -- "$0")
+here=${0%/*}
 . "$here/record.sh"
 
 refuse() {
@@ -43,7 +43,6 @@ case $force in '' | 0 | no) force= ;; esac
 # Everything the install writes, learnt from an install into a stage in
 # the build folder: the paths under the prefix.
 stage=$build/install-stage
-rm -rf -- "$stage"
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
 files=$build/install-files.txt
 while IFS= read -r installed || [ -n "$installed" ]; do
@@ -98,11 +97,12 @@ fi
 made=$build/install-folders.txt
 : >"$made"
 { cat "$files"; echo "$RECORD"; } | while IFS= read -r path || [ -n "$path" ]; do
-  folder=$(dirname -- "$path")
-  while [ ! -e "$root/$folder" ]; do
+  folder=$path
+  while :; do
+    case $folder in */*) folder=${folder%/*} ;; *) folder=. ;; esac
+    [ -e "$root/$folder" ] && break
     echo "$folder" >>"$made"
     [ "$folder" = . ] && break
-    folder=$(dirname -- "$folder")
   done
 done
 
@@ -115,12 +115,14 @@ fi
 # The record: the files written now, those of an earlier install that are
 # still there as it wrote them, and the folders installs of matice made
 # that are still there. Written whole, then put in place.
-mkdir -p -- "$(dirname -- "$record")"
+mkdir -p -- "${record%/*}"
 new=$record.new
 : >"$new"
-while IFS= read -r path || [ -n "$path" ]; do
-  echo "$(sum_of "$root/$path") $path" >>"$new"
-done <"$files"
+set --
+while IFS= read -r path || [ -n "$path" ]; do set -- "$@" "$path"; done <"$files"
+(cd -- "$root" && sha256sum -- "$@") | while IFS= read -r line; do
+  echo "${line%% *} ${line#*  }" >>"$new"
+done
 if [ -n "$earlier" ]; then
   grep -E '^[0-9a-f]{64} ' "$earlier" | while IFS= read -r line; do
     path=${line#* }
@@ -130,7 +132,9 @@ if [ -n "$earlier" ]; then
   done
   sed -n 's/^folder //p' "$earlier" >>"$made"
 fi
-sort -u "$made" | while IFS= read -r folder; do
+# A folder before any that holds it: in reverse order, a path comes before
+# every path that begins it.
+sort -ru "$made" | while IFS= read -r folder; do
   [ -d "$root/$folder" ] && echo "folder $folder" >>"$new"
 done
 mv -- "$new" "$record"

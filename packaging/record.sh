@@ -3,12 +3,17 @@
 #
 # A record holds one line a file, its SHA-256 and its path under the prefix,
 # and one line a folder an install of matice made, "folder" and its path
-# under the prefix ("." for the prefix itself). A path never leaves the
+# under the prefix ("." for the prefix itself), each folder before any that
+# holds it. A path never leaves the
 # prefix: it is relative, and has no "..", no "." but the prefix's own, and
 # no empty part.
 
 # The record's place under the prefix.
 RECORD=share/matice/installed-files.txt
+
+# A line end, to take lists of lines apart in the shell.
+NEWLINE='
+'
 
 # The prefix a build installs to when it is given none.
 build_prefix() { # BUILD-DIR
