@@ -119,9 +119,11 @@ void AskLastChanceFilter(const void* position);
 
 }  // namespace platform
 
-// A condition that the caller of a function promises. The sanitizer and fuzz
-// builds (MATICE_ASSERTIONS) check it, and a broken promise ends the process
-// there with a message; the release program does not check it.
+// A condition that the caller of a function promises. Where MATICE_ASSERTIONS
+// is defined it is checked, and a broken promise ends the process there with
+// a message: in the core the unit and memory tests link (matice_core_checked),
+// in the POSIX layer the platform tests compile, and in the whole of the
+// sanitizer and fuzz builds. The program itself does not check it.
 #ifdef MATICE_ASSERTIONS
 #define MATICE_EXPECTS(condition) \
   ((condition) ? static_cast<void>(0) : ::platform::BrokenPromise(#condition, __FILE__, __LINE__))
