@@ -13,38 +13,16 @@
 #include <string>
 #include <string_view>
 
-namespace same_bytes {
+#include "shown_bytes.h"
 
-// Bytes as a C string literal would show them.
-inline std::string Shown(std::string_view bytes) {
-  std::string shown = "\"";
-  for (const char byte : bytes) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (byte == '\n') {
-      shown += "\\n";
-    } else if (byte == '\r') {
-      shown += "\\r";
-    } else if (byte == '"' || byte == '\\') {
-      shown += '\\';
-      shown += byte;
-    } else if (code < 0x20 || code >= 0x7F) {
-      constexpr std::string_view Digits = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += Digits[code >> 4];
-      shown += Digits[code & 0xF];
-    } else {
-      shown += byte;
-    }
-  }
-  return shown + "\"";
-}
+namespace same_bytes {
 
 // The bytes from `from`, at most `count` of them, with "..." where some were
 // left out.
 inline std::string Around(std::string_view bytes, std::size_t from, std::size_t count) {
   from = std::min(from, bytes.size());
   const std::string_view part = bytes.substr(from, count);
-  return (from > 0 ? "..." : "") + Shown(part) +
+  return (from > 0 ? "..." : "") + ShownBytes(part) +
          (from + part.size() < bytes.size() ? "..." : "");
 }
 
@@ -62,9 +40,9 @@ inline testing::AssertionResult SameBytes(const char* actualExpression,
   const std::size_t from = at > Context ? at - Context : 0;
   return testing::AssertionFailure()
          << actualExpression << " is not " << expectedExpression << ": " << actual.size()
-         << " bytes, and " << expected.size() << "; the first difference at byte " << at
-         << "\n  " << actualExpression << ": " << same_bytes::Around(actual, from, 2 * Context)
-         << "\n  " << expectedExpression << ": " << same_bytes::Around(expected, from, 2 * Context);
+         << " bytes, and " << expected.size() << "; the first difference at byte " << at << "\n  "
+         << actualExpression << ": " << same_bytes::Around(actual, from, 2 * Context) << "\n  "
+         << expectedExpression << ": " << same_bytes::Around(expected, from, 2 * Context);
 }
 
 // EXPECT_EQ for outputs: a difference is shown by its place, not whole.

@@ -47,6 +47,7 @@
 #include "fake/program_state.h"
 #include "platform/posix_calls.h"
 #include "printed_board.h"
+#include "shown_bytes.h"
 
 namespace {
 
@@ -60,30 +61,6 @@ void Check(bool holds, std::string_view rule) {
   const std::string text = "broken rule: " + std::string(rule) + "\n" + Account();
   syscall(SYS_write, 2, text.data(), text.size());
   __builtin_trap();
-}
-
-// Bytes as a C string literal would show them.
-std::string Shown(std::string_view bytes) {
-  std::string shown = "\"";
-  for (const char byte : bytes) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (byte == '\n') {
-      shown += "\\n";
-    } else if (byte == '\r') {
-      shown += "\\r";
-    } else if (byte == '"' || byte == '\\') {
-      shown += '\\';
-      shown += byte;
-    } else if (code < 0x20 || code >= 0x7F) {
-      constexpr std::string_view Digits = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += Digits[code >> 4];
-      shown += Digits[code & 0xF];
-    } else {
-      shown += byte;
-    }
-  }
-  return shown + "\"";
 }
 
 enum class InputKind { Pipe, File, Terminal, StreamSocket, DatagramSocket, PacketSocket, Closed };
@@ -558,12 +535,12 @@ std::string Account() {
                      (Sys.outputWaits ? ", not blocking" : "") + "\ninput, as the model sees it:\n";
   const Lines lines = LinesOf(Sys.events);
   for (const Line& line : lines.lines) {
-    text += "  " + Shown(line.bytes) + (line.broken ? " broken" : "") +
+    text += "  " + ShownBytes(line.bytes) + (line.broken ? " broken" : "") +
             (line.whole ? "" : " (read no further)") + "\n";
   }
   const std::optional<std::int32_t> answer = AnswerOf(lines);
   text += "answer: " + (answer ? std::to_string(*answer) : std::string("none")) + "\n";
-  text += "taken: " + Shown(Sys.taken.substr(0, 600)) + "\n";
+  text += "taken: " + ShownBytes(Sys.taken.substr(0, 600)) + "\n";
   if (WriteHasFailed()) {
     text += "a write failed after " + std::to_string(Sys.takenBeforeFailure) + " bytes\n";
   }
@@ -576,7 +553,7 @@ std::string Account() {
   }
   text += "\nlast failure: " +
           (Sys.lastFailure == 0 ? std::string("none") : MessageOf(Sys.lastFailure)) + "\n";
-  return text + "report: " + Shown(Sys.report) + "\n";
+  return text + "report: " + ShownBytes(Sys.report) + "\n";
 }
 
 // When the bytes left: a terminal gets each statement in writes of its own,
