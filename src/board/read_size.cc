@@ -36,7 +36,6 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
     FlushAfterWrite(StdOut);
     CheckIoError();
 
-    bool readFailed = true;
     if (SkipBrokenLine()) {
       size = ReadInteger(StdIn);
       // The rest of the line is skipped, also when a read failed after some
@@ -44,7 +43,7 @@ void ReadSize(std::int32_t& size, std::u16string_view prompt) {
       // answer. Only when a read failed before anything of the line was
       // taken has the line not come yet: skipping it then would take the
       // user's next answer and throw it away.
-      readFailed = LastReadFailed(StdIn);
+      const bool readFailed = LastReadFailed(StdIn);
       if (!readFailed || LineBegun(StdIn)) SkipLine(StdIn);
     }
     const std::int32_t code = TakeIoError();
