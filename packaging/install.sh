@@ -40,18 +40,25 @@ check DESTDIR "$destdir"
 case $force in '' | 0 | no) force= ;; esac
 [ -n "$prefix" ] || prefix=$(build_prefix "$build")
 
-# Everything the install writes, learnt from an install into a stage in
-# the build folder: the paths under the prefix.
-stage=$build/install-stage
+# The install's own scratch folder: two installs from one build folder at
+# once (a test beside another, a user beside a test) must not share a
+# stage or a list.
+work=$(mktemp -d "${TMPDIR:-/tmp}/matice-install.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+
+# Everything the install writes, learnt from an install into a stage of
+# its own: the paths under the prefix. (Not from the build folder's
+# install manifest, which every install from it writes.)
+stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
-files=$build/install-files.txt
-while IFS= read -r installed || [ -n "$installed" ]; do
+files=$work/files.txt
+(cd -- "$stage" && find . ! -type d) | sort | while IFS= read -r installed; do
+  installed=${installed#.}
   case $installed in
     "${prefix%/}"/*) printf '%s\n' "${installed#"${prefix%/}"/}" ;;
     *) refuse "the build installs $installed, outside the prefix $prefix" ;;
   esac
-done <"$build/install_manifest.txt" >"$files"
-rm -rf -- "$stage"
+done >"$files"
 
 root=$destdir$prefix
 record=$root/$RECORD
@@ -94,7 +101,7 @@ fi
 
 # The folders this install makes: those of its files (and of the record)
 # that are not there yet, up to the prefix itself.
-made=$build/install-folders.txt
+made=$work/folders.txt
 : >"$made"
 { cat "$files"; echo "$RECORD"; } | while IFS= read -r path || [ -n "$path" ]; do
   folder=$path
@@ -138,5 +145,4 @@ sort -ru "$made" | while IFS= read -r folder; do
   [ -d "$root/$folder" ] && echo "folder $folder" >>"$new"
 done
 mv -- "$new" "$record"
-rm -f -- "$files" "$made"
 printf '%s\n' "$record" >"$note"

@@ -27,9 +27,12 @@ test "$out" = " Z a d e j r o z m e r m a t i c e : T i s k m a t i c e \r \n * 
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/*.deb)
-dpkg -c "$deb" | grep -q '/usr/bin/matice$'
-dpkg -c "$deb" | grep -q '/usr/share/man/man1/matice.1.gz$'
-dpkg -c "$deb" | grep -q '/usr/share/doc/matice/copyright$'
+# Listed once, and read whole: grep -q would stop reading at its first
+# match, and dpkg-deb report the broken pipe as an error.
+contents=$(dpkg -c "$deb")
+for path in /usr/bin/matice /usr/share/man/man1/matice.1.gz /usr/share/doc/matice/copyright; do
+  printf '%s\n' "$contents" | grep -q "$path\$" || { echo "the .deb lacks $path"; exit 1; }
+done
 echo "installed and packaged: $(basename "$deb")"
 # The build as it ships (not a sanitizer build): as a distribution's package.
 if [ "${2:-}" = --as-shipped ]; then "$(dirname "$0")/../release/check-package.sh" "$deb"; fi

@@ -220,5 +220,22 @@ for file in matice.1.gz LICENSE runtime-licences.txt; do
 done
 [ -f "$prefix/$record" ] || fail "the record went, with files kept"
 
+# Installs from one build folder at once, each to a prefix of its own (a
+# test beside another, a user beside a test), share no scratch file: each
+# prefix gets every file and a record of its own, and its uninstall leaves
+# nothing there.
+for n in 1 2 3 4; do
+  make -s -C "$source" -o configure BUILD=: BUILD_DIR="$build" INSTALL_NOTE="$scratch/note-$n" \
+    install PREFIX="$scratch/at-once-$n" >"$scratch/at-once-$n.log" 2>&1 &
+done
+wait
+for n in 1 2 3 4; do
+  make -s -C "$source" BUILD_DIR="$build" INSTALL_NOTE="$scratch/note-$n" uninstall \
+    >>"$scratch/at-once-$n.log" 2>&1 ||
+    fail "installs at once: prefix $n: $(cat "$scratch/at-once-$n.log")"
+  [ "$(under "$scratch/at-once-$n")" = gone ] ||
+    fail "installs at once: left under prefix $n: $(under "$scratch/at-once-$n")"
+done
+
 [ "$failures" -eq 0 ] && echo "make install and make uninstall: every case as expected"
 [ "$failures" -eq 0 ]
