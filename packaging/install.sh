@@ -113,6 +113,11 @@ made=$work/folders.txt
   done
 done
 
+# Every file is written, also over one whose time lies within a second of
+# the build's: CMake takes such a file for up to date and leaves it as it
+# is, which would keep a program of an earlier build, or the user's own
+# after FORCE=1, and record it as this install's.
+export CMAKE_INSTALL_ALWAYS=1
 if [ -n "$destdir" ]; then
   DESTDIR=$destdir cmake --install "$build" --prefix "$prefix"
 else

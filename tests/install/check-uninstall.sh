@@ -91,9 +91,12 @@ done
 # The user's own program at the prefix: the install stops before it writes
 # anything, names the file and says how to go on; the file keeps its
 # content through that and an uninstall. FORCE=1 installs over it.
+# The script's time is the program's own, to the second, as a file copied
+# with its times can have: CMake alone would take it for up to date.
 user=$scratch/user
 mkdir -p "$user/bin"
 echo 'my own script' >"$user/bin/matice"
+touch -r "$build/matice" "$user/bin/matice"
 if make_install PREFIX="$user"; then fail "the install replaced the user's own bin/matice"; fi
 says install "$user/bin/matice: no install of matice wrote it"
 says install "FORCE=1"
