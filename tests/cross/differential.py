@@ -72,15 +72,26 @@ def gather(inputs, count, seed):
     return dialogues
 
 
+# A dialogue takes a second or two, even under an emulator on a busy
+# machine: one that has not ended by then never will.
+TIME_LIMIT = 600
+
+
 def run(command, path):
     with open(path, "rb") as stdin:
-        done = subprocess.run(command, stdin=stdin, capture_output=True, timeout=600)
+        try:
+            done = subprocess.run(command, stdin=stdin, capture_output=True, timeout=TIME_LIMIT)
+        except subprocess.TimeoutExpired as expired:
+            # A run that does not end differs from every run that does, and
+            # is shown with its input like any other.
+            return expired.stdout or b"", None, normal_report(expired.stderr or b"")
     return done.stdout, done.returncode, normal_report(done.stderr)
 
 
 def describe(result):
     out, code, err = result
-    return f"exit {code}, {len(out)} bytes out ({out[-40:]!r}), report {err!r}"
+    ended = f"not ended after {TIME_LIMIT} s" if code is None else f"exit {code}"
+    return f"{ended}, {len(out)} bytes out ({out[-40:]!r}), report {err!r}"
 
 
 def main():
