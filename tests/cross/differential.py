@@ -77,6 +77,18 @@ def gather(inputs, count, seed):
 TIME_LIMIT = 600
 
 
+class Result:
+    """What a run gave: compared by its output, exit code and report; Wine's
+    own lines on standard error are only shown."""
+
+    def __init__(self, out, code, err):
+        self.out, self.code, self.err = out, code, err
+        self.report = normal_report(err)
+
+    def __eq__(self, other):
+        return (self.out, self.code, self.report) == (other.out, other.code, other.report)
+
+
 def run(command, path):
     with open(path, "rb") as stdin:
         try:
@@ -84,14 +96,17 @@ def run(command, path):
         except subprocess.TimeoutExpired as expired:
             # A run that does not end differs from every run that does, and
             # is shown with its input like any other.
-            return expired.stdout or b"", None, normal_report(expired.stderr or b"")
-    return done.stdout, done.returncode, normal_report(done.stderr)
+            return Result(expired.stdout or b"", None, expired.stderr or b"")
+    return Result(done.stdout, done.returncode, done.stderr)
 
 
 def describe(result):
-    out, code, err = result
-    ended = f"not ended after {TIME_LIMIT} s" if code is None else f"exit {code}"
-    return f"{ended}, {len(out)} bytes out ({out[-40:]!r}), report {err!r}"
+    ended = f"not ended after {TIME_LIMIT} s" if result.code is None else f"exit {result.code}"
+    shown = f"{ended}, {len(result.out)} bytes out ({result.out[-40:]!r}), report {result.report!r}"
+    wine = b"\n".join(line for line in result.err.split(b"\n") if line.startswith(b"wine: "))
+    if wine:
+        shown += f", and Wine said {wine[-400:]!r}"
+    return shown
 
 
 def main():
