@@ -77,10 +77,19 @@ int wmain(int argc, wchar_t** argv) {
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = noStandardError ? nullptr : GetStdHandle(STD_ERROR_HANDLE);
+  // On a busy machine Wine now and then loses a process while it starts,
+  // before any of the program has run: CreateProcess then fails with
+  // ERROR_INTERNAL_ERROR. Nothing was read or written, so starting it again
+  // is safe; any other failure is the test's to see.
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return Fail("the program could not be started");
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+      break;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) {
+      return Fail("the program could not be started");
+    }
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
