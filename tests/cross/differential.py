@@ -30,9 +30,15 @@ REPORT = re.compile(rb"^(Exception \w+ in module )(\S+)( at )([0-9A-F]{8})(\.\r)
 RUN_ERROR = re.compile(rb"^(Runtime error +\d+ at )([0-9A-F]{8})", re.M)
 
 
+def split_wine(err):
+    """Standard error's lines: the program's own, and Wine's."""
+    own, wine = [], []
+    for line in err.split(b"\n"):
+        (wine if line.startswith(b"wine: ") else own).append(line)
+    return b"\n".join(own), b"\n".join(wine)
+
+
 def normal_report(err):
-    lines = [line for line in err.split(b"\n") if not line.startswith(b"wine: ")]
-    err = b"\n".join(lines)
     err = REPORT.sub(lambda m: m.group(1) + b"MODULE" + m.group(3) + b"ADDRESS" + m.group(5), err)
     return RUN_ERROR.sub(lambda m: m.group(1) + b"ADDRESS", err)
 
@@ -82,8 +88,9 @@ class Result:
     own lines on standard error are only shown."""
 
     def __init__(self, out, code, err):
-        self.out, self.code, self.err = out, code, err
-        self.report = normal_report(err)
+        self.out, self.code = out, code
+        own, self.wine = split_wine(err)
+        self.report = normal_report(own)
 
     def __eq__(self, other):
         return (self.out, self.code, self.report) == (other.out, other.code, other.report)
@@ -103,9 +110,8 @@ def run(command, path):
 def describe(result):
     ended = f"not ended after {TIME_LIMIT} s" if result.code is None else f"exit {result.code}"
     shown = f"{ended}, {len(result.out)} bytes out ({result.out[-40:]!r}), report {result.report!r}"
-    wine = b"\n".join(line for line in result.err.split(b"\n") if line.startswith(b"wine: "))
-    if wine:
-        shown += f", and Wine said {wine[-400:]!r}"
+    if result.wine:
+        shown += f", and Wine said {result.wine[-400:]!r}"
     return shown
 
 
