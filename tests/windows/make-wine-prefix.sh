@@ -1,8 +1,13 @@
 #!/bin/sh
 # Makes the private Wine prefix the Windows tests run in (WINEPREFIX), once,
-# and starts its wine server. The prefix's automatic debugger is switched
-# off: otherwise Wine's last-chance filter starts a debugger for every
-# failure the program reports.
+# and starts its wine server. The prefix registers no debugger: otherwise
+# Wine's last-chance filter starts one for every failure the program
+# reports. It does not ask either (Auto is 1): asked, Wine shows a message
+# box "Do you wish to debug it?" in every failing run, the program having
+# user32 loaded by then (the stack protector's seeding loads it). A box
+# needs the desktop, so the first failing run after each start of the
+# server started explorer.exe, which took that run's standard error with it
+# and held it open for minutes after the run had ended.
 #   make-wine-prefix.sh WINE64-LOADER [WINE32-LOADER]
 set -eu
 wine=$1
@@ -13,28 +18,33 @@ export WINEDEBUG=-all
 # must not ask to download them.
 export WINEDLLOVERRIDES='mscoree=;mshtml='
 
+# Both views: 32-bit programs read their setting from a key of their own.
+# After each wineboot, which sets Wine's own debugger again.
 no_debugger() {
-  "$wine" reg add "$1" /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1
-  "$wine" reg add "$1" /v Debugger /t REG_SZ /d "" /f >/dev/null 2>&1
+  for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
+    "$wine" reg add "$key" /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
+    "$wine" reg add "$key" /v Debugger /t REG_SZ /d "" /f >/dev/null 2>&1
+  done
 }
 
-if [ ! -f "$prefix/.matice-ready" ]; then
+# (A prefix made before Auto was 1 has only .matice-ready: made again.)
+if [ ! -f "$prefix/.matice-ready-2" ]; then
   rm -rf "$prefix"
   mkdir -p "$prefix"
   "$wine" wineboot --init >/dev/null 2>&1
-  no_debugger 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+  no_debugger
   wineserver -w
-  touch "$prefix/.matice-ready"
+  touch "$prefix/.matice-ready-2"
 fi
 
 # 32-bit programs: a prefix made before 32-bit Wine was installed has no
-# 32-bit system files, and they read their debugger setting from a key of
-# their own.
+# 32-bit system files.
 if [ -n "$wine32" ] && [ ! -f "$prefix/.matice-ready-32" ]; then
   if [ ! -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ]; then
     "$wine" wineboot -u >/dev/null 2>&1
+    no_debugger
   fi
-  no_debugger 'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'
   wineserver -w
   touch "$prefix/.matice-ready-32"
 fi
