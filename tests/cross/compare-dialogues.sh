@@ -8,6 +8,9 @@
 set -u
 host=$1 count=$2 jobs=$3 fuzz=$4
 shift 4
+# Absolute: Wine takes no other prefix, and stopping the server below
+# with a relative one would fail and leave it running.
+host=$(cd "$host" && pwd) || exit 1
 top=$(cd "$(dirname "$0")/../.." && pwd)
 programs=""
 for arch in "$@"; do
