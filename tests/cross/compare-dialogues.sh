@@ -31,7 +31,7 @@ case "$programs" in *windows-*)
   (cd "$host" && ctest -R '^windows\.wine-prefix$' >/dev/null 2>&1) ||
     echo "the Wine prefix could not be made: see ctest -R windows.wine-prefix in $host" ;;
 esac
-# shellcheck disable=SC2086: one word a program
+# shellcheck disable=SC2086 # one word a program
 python3 "$top/tests/cross/differential.py" --reference="$host/matice" --count="$count" \
   --jobs="$jobs" --inputs="$top/tests/fuzz/corpus" --inputs="$fuzz/tests/fuzz/found" $programs
 status=$?
