@@ -44,8 +44,8 @@ if [ -n "$wine32" ] && [ ! -f "$prefix/.matice-ready-32" ]; then
   if [ ! -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ]; then
     "$wine" wineboot -u >/dev/null 2>&1
     no_debugger
+    wineserver -w
   fi
-  wineserver -w
   touch "$prefix/.matice-ready-32"
 fi
 
