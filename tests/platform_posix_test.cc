@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/auxv.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,12 +85,16 @@ long ScriptedRead(void* buffer, std::size_t size) {
 // calls that change a signal's action.
 bool SignalsRefused = false;
 
-// The path the program was started by (AT_EXECFN), and what /proc says its
-// file is, while posed; a link that cannot be read when that is empty.
+// The path the program was started by (AT_EXECFN), the one folder that
+// lies in /proc (none when empty), and what /proc says the program's file
+// is, while posed: a link that cannot be read when that is empty, and the
+// names that link to the file.
 struct PosedStart {
   bool posing = false;
   std::string startedAs;
+  std::string procFolder;
   std::string linked;
+  nlink_t links = 1;
 };
 
 PosedStart Start;
@@ -173,6 +179,22 @@ ssize_t readlink(const char* path, char* buffer, std::size_t size) {
   const std::size_t count = std::min(size, Start.linked.size());
   std::memcpy(buffer, Start.linked.data(), count);
   return static_cast<ssize_t>(count);
+}
+
+int stat(const char* path, struct stat& status) {
+  if (!Start.posing || std::string_view(path) != "/proc/self/exe") return ::stat(path, &status);
+  if (Start.linked.empty()) return static_cast<int>(Failed(-ENOENT));
+  status = {};
+  status.st_mode = S_IFREG;
+  status.st_nlink = Start.links;
+  return 0;
+}
+
+int statfs(const char* path, struct statfs& status) {
+  if (!Start.posing) return ::statfs(path, &status);
+  status = {};
+  status.f_type = path == Start.procFolder ? PROC_SUPER_MAGIC : EXT4_SUPER_MAGIC;
+  return 0;
 }
 
 void exit(int code) { _exit(code); }
@@ -373,7 +395,7 @@ TEST_F(ScriptedCallsTest, FailedReadGivesTheWindowsCodeOfItsErrno) {
 
 struct WaitCase {
   std::string name;
-  int flags;                 // of the descriptor, as F_GETFL gives them
+  int flags;                 // of the descriptor, as F_GETFL would give them by now
   std::deque<long> results;  // of the reads, or the writes
   std::deque<int> polls;     // of the waits
   bool done;                 // with 5 bytes, or all of them
@@ -385,9 +407,10 @@ void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 class WaitTest : public ScriptedCallsTest, public testing::WithParamInterface<WaitCase> {};
 
-// A descriptor that does not block, which a parent may leave so, is waited
-// on until it is ready, as a blocking one waits in the call itself: its
-// EAGAIN is no failure. On a blocking one, EAGAIN is a failure of its own.
+// A descriptor that was not ready (EAGAIN) is waited on until it is, as a
+// blocking one waits in the call itself, whatever its flag says by then: a
+// parent or a sibling that shares it may switch O_NONBLOCK on and off at any
+// moment. Only a wait that fails is a failure, with the wait's own code.
 TEST_P(WaitTest, ReadWaitsUntilTheInputIsReady) {
   const WaitCase& c = GetParam();
   ScriptedFlags = c.flags;
@@ -423,8 +446,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WaitCase{"NotReadyTwice", O_NONBLOCK, {-EAGAIN, -EAGAIN, 5}, {}, true, 0, 2},
                     WaitCase{"WaitInterrupted", O_NONBLOCK, {-EAGAIN, 5}, {-EINTR, 1}, true, 0, 2},
                     WaitCase{"WaitFailed", O_NONBLOCK, {-EAGAIN, 5}, {-EINVAL}, false, 87, 1},
-                    WaitCase{"Blocking", 0, {-EAGAIN, 5}, {}, false, 31, 0},
-                    WaitCase{"BlockingWithOtherFlags", O_APPEND, {-EAGAIN, 5}, {}, false, 31, 0}),
+                    // The flag switched off after the call said "not ready".
+                    WaitCase{"FlagSwitchedOff", 0, {-EAGAIN, 5}, {}, true, 0, 1},
+                    WaitCase{
+                        "FlagSwitchedOffTwice", O_APPEND, {-EAGAIN, -EAGAIN, 5}, {}, true, 0, 2},
+                    WaitCase{"WaitFailedWithTheFlagOff", 0, {-EAGAIN, 5}, {-EBADF}, false, 6, 1}),
     [](const testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
 
 // A write into a pipe whose reader has gone, or past the file-size limit,
@@ -609,13 +635,15 @@ TEST(CodePages, UnitThatNoBytesGiveIsAQuestionMark) {
 
 struct StartCase {
   std::string startedAs;
-  std::string linked;  // what /proc says the program's file is; empty: it cannot say
-  std::string path;    // that the program names itself by
+  std::string procFolder;  // the folder that lies in /proc; none when empty
+  std::string linked;      // what /proc says the program's file is; empty: it cannot say
+  std::string path;        // that the program names itself by
+  nlink_t links = 1;       // the names that link to the file; none once it is gone
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) {
   *os << testing::PrintToString(c.startedAs) << " linked to "
-      << testing::PrintToString(c.linked.substr(0, 40));
+      << testing::PrintToString(c.linked.substr(0, 40)) << " with " << c.links << " names";
 }
 
 class StartedPathTest : public testing::TestWithParam<StartCase> {
@@ -624,12 +652,17 @@ class StartedPathTest : public testing::TestWithParam<StartCase> {
 };
 
 // The program names itself by the path it was started by; one started
-// through a descriptor (/dev/fd/N, and the same descriptor through /proc),
-// by the file /proc says the descriptor stood for, when /proc can say it
-// whole.
+// through an entry of /proc (a descriptor's, as /dev/fd/N, or another
+// process's executable), whatever the path's spelling, by the file /proc
+// says the entry stands for, when /proc can say it whole. " (deleted)" goes
+// only when the file is gone.
 TEST_P(StartedPathTest, NamesTheProgramByItsFile) {
   const StartCase& c = GetParam();
-  Start = {.posing = true, .startedAs = c.startedAs, .linked = c.linked};
+  Start = {.posing = true,
+           .startedAs = c.startedAs,
+           .procFolder = c.procFolder,
+           .linked = c.linked,
+           .links = c.links};
   std::array<char16_t, 8192> path;
   const platform::Module module = platform::ModuleOfAddress(&path, path);
   ASSERT_TRUE(module.found);
@@ -637,28 +670,30 @@ TEST_P(StartedPathTest, NamesTheProgramByItsFile) {
 }
 
 const std::string Linked = "/opt/matice/bin/matice";
+const std::string Deleted = Linked + " (deleted)";
 const std::string FullLink = "/" + std::string(4094, 'd') + "/m";  // 4,097 bytes
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartedPathTest,
-    testing::Values(StartCase{"/usr/bin/matice", Linked, "/usr/bin/matice"},
-                    StartCase{"/dev/fd/3", Linked, Linked},
-                    StartCase{"/dev/fd/10", Linked + " (deleted)", Linked},
-                    StartCase{"/proc/self/fd/3", Linked, Linked},
-                    StartCase{"/proc/thread-self/fd/12", Linked, Linked},
-                    StartCase{"/proc/4242/fd/3", Linked, Linked},
-                    // Only a descriptor's own path stands for a descriptor.
-                    StartCase{"/dev/fd/3x", Linked, "/dev/fd/3x"},
-                    StartCase{"/dev/fd/", Linked, "/dev/fd/"},
-                    StartCase{"/proc/selfie/fd/3", Linked, "/proc/selfie/fd/3"},
-                    StartCase{"/proc//fd/3", Linked, "/proc//fd/3"},
-                    StartCase{"/proc/self/fd/3/x", Linked, "/proc/self/fd/3/x"},
-                    StartCase{"/tmp/dev/fd/3", Linked, "/tmp/dev/fd/3"},
-                    // /proc cannot say, or cannot say it whole: the file's
-                    // name would be cut off.
-                    StartCase{"/dev/fd/3", "", "/dev/fd/3"},
-                    StartCase{"/dev/fd/3", FullLink.substr(0, 4096), "/dev/fd/3"},
-                    StartCase{"/dev/fd/3", FullLink.substr(0, 4095), FullLink.substr(0, 4095)}));
+    testing::Values(
+        StartCase{"/usr/bin/matice", "", Linked, "/usr/bin/matice"},
+        StartCase{"/dev/fd/3", "/dev/fd", Linked, Linked},
+        StartCase{"/proc/self/fd/3", "/proc/self/fd", Linked, Linked},
+        StartCase{"/proc/4242/task/4243/fd/3", "/proc/4242/task/4243/fd", Linked, Linked},
+        StartCase{"//proc/self/fd/3", "//proc/self/fd", Linked, Linked},
+        StartCase{"/dev/./fd/3", "/dev/./fd", Linked, Linked},
+        StartCase{"/proc/4242/exe", "/proc/4242", Linked, Linked},
+        StartCase{"exe", ".", Linked, Linked}, StartCase{"/exe", "/", Linked, Linked},
+        // A folder elsewhere is no entry of /proc, whatever its path.
+        StartCase{"/tmp/dev/fd/3", "/dev/fd", Linked, "/tmp/dev/fd/3"},
+        // A file that is gone, and one named so.
+        StartCase{"/dev/fd/10", "/dev/fd", Deleted, Linked, 0},
+        StartCase{"/dev/fd/10", "/dev/fd", Deleted, Deleted, 1},
+        // /proc cannot say, or cannot say it whole: the file's
+        // name would be cut off.
+        StartCase{"/dev/fd/3", "/dev/fd", "", "/dev/fd/3"},
+        StartCase{"/dev/fd/3", "/dev/fd", FullLink.substr(0, 4096), "/dev/fd/3"},
+        StartCase{"/dev/fd/3", "/dev/fd", FullLink.substr(0, 4095), FullLink.substr(0, 4095)}));
 
 TEST(ModuleOfAddress, NamesThePathTheProgramWasStartedBy) {
   const std::string_view started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));

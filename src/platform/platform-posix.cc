@@ -1,10 +1,12 @@
 // The platform on Linux and other POSIX systems.
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/auxv.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,17 +103,14 @@ ssize_t ReadOnce(int descriptor, char* buffer, std::uint32_t size, bool& cut) {
   return calls::read(descriptor, buffer, size);
 }
 
-// Waits until a descriptor that does not block (O_NONBLOCK, which a parent
-// may leave on a pipe or a terminal it shares) is ready for `events`, as a
-// read or a write of a blocking one waits. False when the descriptor blocks
-// anyway, so that EAGAIN was a failure of its own (a socket's time limit),
-// with errno still EAGAIN; or when the wait failed, with its errno.
+// Waits until a descriptor is ready for `events`, as a read or a write of
+// one that blocks waits in the call itself. EAGAIN comes of a descriptor
+// that does not block (O_NONBLOCK), which a parent, or a sibling that shares
+// the pipe or the terminal, may switch on and off at any moment, so what the
+// flag says by now tells nothing of the call that failed; a socket's time
+// limit gives it too, and is waited past. False when the wait failed, with
+// its errno.
 bool WaitUntilReady(int descriptor, short events) {
-  const int flags = calls::fcntl(descriptor, F_GETFL);
-  if (flags == -1 || (flags & O_NONBLOCK) == 0) {
-    errno = EAGAIN;
-    return false;
-  }
   pollfd ready{descriptor, events, 0};
   int result;
   do {
@@ -128,63 +127,65 @@ bool Again(int descriptor, short events) {
   return errno == EAGAIN && WaitUntilReady(descriptor, events);
 }
 
-// Whether the text begins or ends with `part`. (The views' own starts_with
-// and ends_with cut with a substr that can throw, which would bring the C++
-// exception run-time into the program.)
-bool BeginsWith(std::string_view text, std::string_view part) {
-  return text.size() >= part.size() &&
-         std::char_traits<char>::compare(text.data(), part.data(), part.size()) == 0;
-}
-
+// Whether the text ends with `part`. (The view's own ends_with cuts with a
+// substr that can throw, which would bring the C++ exception run-time into
+// the program.)
 bool EndsWith(std::string_view text, std::string_view part) {
   return text.size() >= part.size() &&
          std::char_traits<char>::compare(text.data() + text.size() - part.size(), part.data(),
                                          part.size()) == 0;
 }
 
-// Takes a number of decimal digits, at least one, from the start of `path`.
-bool TakeNumber(std::string_view& path) {
-  const auto* end =
-      std::find_if(path.begin(), path.end(), [](char c) { return c < '0' || c > '9'; });
-  const auto digits = static_cast<std::size_t>(end - path.begin());
-  path.remove_prefix(digits);
-  return digits > 0;
+// Room for a path as the kernel hands one over, and its terminator.
+constexpr std::size_t PathRoom = 4096;
+
+// Whether a path names an entry of /proc itself: its folder lies in /proc,
+// which holds no program's file but links to them, for a descriptor
+// (/dev/fd/N, /proc/self/fd/N, /proc/PID/task/TID/fd/N) or for a process's
+// executable (/proc/PID/exe), however the path spells them. The name of such
+// an entry is a number or "exe", not the program's.
+bool NamesAnEntryOfProc(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "."
+                                  : slash == 0                    ? "/"
+                                               : std::string_view(path.data(), slash);
+  static std::array<char, PathRoom> terminated;
+  if (folder.size() >= terminated.size()) return false;
+  std::copy(folder.begin(), folder.end(), terminated.begin());
+  terminated[folder.size()] = '\0';
+  struct statfs status;
+  return calls::statfs(terminated.data(), status) == 0 && status.f_type == PROC_SUPER_MAGIC;
 }
 
-// Takes `part` from the start of `path`, when it begins so.
-bool Take(std::string_view& path, std::string_view part) {
-  if (!BeginsWith(path, part)) return false;
-  path.remove_prefix(part.size());
-  return true;
-}
-
-// Whether a path is a descriptor's: /dev/fd/N, as the kernel names a program
-// that was started through a descriptor (fexecve, execveat), or the same
-// descriptor through /proc, /proc/self/fd/N, /proc/thread-self/fd/N or
-// /proc/PID/fd/N.
-bool IsDescriptorPath(std::string_view path) {
-  const bool inProc = Take(path, "/proc/") && (Take(path, "self/") || Take(path, "thread-self/") ||
-                                               (TakeNumber(path) && Take(path, "/")));
-  if (!inProc && !Take(path, "/dev/")) return false;
-  return Take(path, "fd/") && TakeNumber(path) && path.empty();
+// What /proc says the program's file is, whole: " (deleted)" after it, as
+// /proc shows a file that is gone, is taken off only when the file really is
+// gone (no name links to it), since a file may be named so.
+std::string_view FileOfTheProgram() {
+  static std::array<char, PathRoom> linked;
+  const ssize_t length = calls::readlink("/proc/self/exe", linked.data(), linked.size());
+  if (length <= 0 || static_cast<std::size_t>(length) == linked.size()) return {};
+  std::string_view file(linked.data(), static_cast<std::size_t>(length));
+  constexpr std::string_view Deleted = " (deleted)";
+  struct stat status;
+  if (EndsWith(file, Deleted) && calls::stat("/proc/self/exe", status) == 0 &&
+      status.st_nlink == 0) {
+    file.remove_suffix(Deleted.size());
+  }
+  return file;
 }
 
 // The path the program was started by, as the kernel handed it over: that
 // needs no /proc, and it still names the file after the file has been
-// deleted. A program started through a descriptor is named by the file that
-// the descriptor stood for, where /proc can tell it.
+// deleted. A program started through an entry of /proc (a descriptor, or
+// another process's executable) is named by the file that /proc says it
+// stands for, where /proc can tell it.
 std::string_view StartedPath() {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel's vector gives it as a number
   const auto* started = reinterpret_cast<const char*>(calls::getauxval(AT_EXECFN));
   const std::string_view path = started == nullptr ? std::string_view() : started;
-  if (!IsDescriptorPath(path)) return path;
-  static std::array<char, 4096> linked;
-  const ssize_t length = calls::readlink("/proc/self/exe", linked.data(), linked.size());
-  if (length <= 0 || static_cast<std::size_t>(length) == linked.size()) return path;
-  std::string_view file(linked.data(), static_cast<std::size_t>(length));
-  constexpr std::string_view Deleted = " (deleted)";
-  if (EndsWith(file, Deleted)) file.remove_suffix(Deleted.size());
-  return file;
+  if (!NamesAnEntryOfProc(path)) return path;
+  const std::string_view file = FileOfTheProgram();
+  return file.empty() ? path : file;
 }
 
 }  // namespace

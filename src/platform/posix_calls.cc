@@ -12,6 +12,10 @@ int fcntl(int descriptor, int command) { return ::fcntl(descriptor, command); }
 
 int fstat(int descriptor, struct stat& status) { return ::fstat(descriptor, &status); }
 
+int stat(const char* path, struct stat& status) { return ::stat(path, &status); }
+
+int statfs(const char* path, struct statfs& status) { return ::statfs(path, &status); }
+
 ssize_t read(int descriptor, void* buffer, std::size_t size) {
   return ::read(descriptor, buffer, size);
 }

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 #include <csignal>
@@ -18,9 +19,11 @@
 
 namespace platform::calls {
 
-// fcntl() with a command that takes no argument: F_GETFD, F_GETFL.
+// fcntl() with a command that takes no argument: F_GETFD.
 int fcntl(int descriptor, int command);
 int fstat(int descriptor, struct stat& status);
+int stat(const char* path, struct stat& status);
+int statfs(const char* path, struct statfs& status);
 ssize_t read(int descriptor, void* buffer, std::size_t size);
 ssize_t recvmsg(int descriptor, msghdr& message);
 ssize_t write(int descriptor, const void* bytes, std::size_t size);

@@ -226,6 +226,25 @@ TEST(BlackBox, PrintsTheWidestBoard) {
   EXPECT_SAME_BYTES(result.out, Prompt + Print(99));
 }
 
+class OutputFileTest : public testing::TestWithParam<Output> {};
+
+// A file over 2 GiB, or one dated after January 2038, is a file like any
+// other: on a 32-bit machine too, where a 32-bit size or time cannot hold
+// it, the program tells what it is (it took it for a handle of no known
+// kind, and ended with 105 before the first prompt).
+TEST_P(OutputFileTest, IsAppendedTo) {
+  const RunResult result = RunProgram({.input = "3\n\n", .out = GetParam()});
+  EXPECT_SAME_BYTES(result.out, Prompt + Print(3));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OutputFileTest,
+                         testing::Values(Output::FileOver2GiB, Output::FileOf2040),
+                         [](const testing::TestParamInfo<Output>& info) {
+                           return info.param == Output::FileOver2GiB ? "Over2GiB" : "DatedIn2040";
+                         });
+
 TEST(BlackBox, InputFromAFileAndOutputToDevNull) {
   const RunResult result =
       RunProgram({.input = "4\n5\n", .in = Input::File, .out = Output::DevNull});
@@ -315,6 +334,51 @@ TEST(BlackBox, OutputThatDoesNotBlockIsWaitedFor) {
   EXPECT_SAME_BYTES(result.out, Prompt + Print(99));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
+}
+
+struct SwitchedCase {
+  std::string name;
+  RunOptions options;
+  int size;
+};
+
+void PrintTo(const SwitchedCase& c, std::ostream* os) { *os << c.name; }
+
+class SwitchedBlockingTest : public testing::TestWithParam<SwitchedCase> {};
+
+// A sibling that shares the pipes may switch them between blocking and not
+// at any moment: a read or a write that was not ready is waited out,
+// whatever the flag says by then (taken for a failure, it lost the answer,
+// or cut the board short with 31).
+TEST_P(SwitchedBlockingTest, ChangesNoByte) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the standard streams are Windows handles";
+  RunOptions options = GetParam().options;
+  options.blockingSwitched = true;
+  const RunResult result = RunProgram(options);
+  EXPECT_SAME_BYTES(result.out, Prompt + Print(GetParam().size));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwitchedBlockingTest,
+    testing::Values(SwitchedCase{"Input", {.laterInput = {" ", "7", " ", "\n", "\n"}}, 7},
+                    // 29,635 bytes through a pipe of a page, read slowly.
+                    SwitchedCase{"Output", {.input = "99\n\n"}, 99}),
+    [](const testing::TestParamInfo<SwitchedCase>& info) { return info.param.name; });
+
+// "Not ready" from a pipe that blocks, as a switch of its flag just after
+// the call can make it, and as a fault injector gives it: waited out too.
+TEST(BlackBox, NotReadyOnABlockingPipeIsWaitedFor) {
+  if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
+  const std::string firstRead = std::to_string(ReadsBeforeInput() + 1);
+  for (const std::string& inject :
+       {"read:error=EAGAIN:when=" + firstRead, std::string("write:error=EAGAIN:when=1")}) {
+    const RunResult result = RunProgram({.input = "7\n\n", .inject = inject});
+    EXPECT_SAME_BYTES(result.out, Prompt + Print(7)) << inject;
+    EXPECT_EQ(result.err, "") << inject;
+    EXPECT_EQ(result.exitCode, 0) << inject;
+  }
 }
 
 TEST(BlackBox, ArgumentsAreIgnored) {

@@ -190,7 +190,8 @@ TEST(Hostile, ProgramStartedThroughADescriptorIsNamedByItsFile) {
   // was started by in /proc: the report must not name a module "3", nor
   // "10", whose second digit is a 0.
   const RunResult normal = RunProgram({});
-  for (const Through through : {Through::Execveat, Through::ProcSelf, Through::ProcPid}) {
+  for (const Through through : {Through::Execveat, Through::ProcSelf, Through::ProcPid,
+                                Through::ProcTask, Through::DoubleSlash, Through::DevDot}) {
     for (const int descriptor : {3, 10, 20}) {
       const RunResult started = RunProgram({.throughDescriptor = descriptor, .through = through});
       ExpectReport(started.err, "Read beyond end of file\\.");
@@ -199,6 +200,31 @@ TEST(Hostile, ProgramStartedThroughADescriptorIsNamedByItsFile) {
       EXPECT_EQ(started.exitCode, 1);
     }
   }
+}
+
+// Started through another process's executable in /proc, the program is
+// named by its file, not "exe".
+TEST(Hostile, ProgramStartedThroughAnotherProcessIsNamedByItsFile) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
+  if (UnderEmulator()) GTEST_SKIP() << "under an emulator the executable is the emulator's";
+  if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to tell the file";
+  const RunResult normal = RunProgram({});
+  const std::filesystem::path program = std::filesystem::canonical(ProgramPath());
+  RunResult other;
+  // Started while the first waits for its input, once it is the program.
+  const auto startTheOther = [&](pid_t child) {
+    const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+    for (int tries = 0; tries < 1000; ++tries) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(exe, error) == program) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    other = RunProgram({.program = exe});
+  };
+  RunProgram({.onStart = startTheOther});
+  ExpectReport(other.err, "Read beyond end of file\\.");
+  EXPECT_EQ(other.err, normal.err);
+  EXPECT_EQ(other.exitCode, 1);
 }
 
 TEST(Hostile, ReportWithoutProcIsTheSame) {
@@ -242,6 +268,20 @@ TEST(Hostile, DeletedExecutableKeepsItsName) {
     EXPECT_EQ(deleted.err, normal.err) << "through descriptor: " << throughDescriptor;
     EXPECT_EQ(deleted.exitCode, 1);
   }
+}
+
+// A file may be named as /proc shows one that is gone: the name stays whole
+// while the file is there.
+TEST(Hostile, FileNamedAsDeletedKeepsItsWholeName) {
+  if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
+  if (UnderEmulator()) GTEST_SKIP() << "under an emulator the executable is the emulator's";
+  if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to tell the file";
+  const std::string copy = CopyOfProgram("x (deleted)");
+  const RunResult started = RunProgram({.program = copy, .throughDescriptor = 3});
+  RemoveCopy(copy);
+  EXPECT_EQ(started.err.substr(0, started.err.find(" at ")),
+            "Exception EInOutError in module x (deleted)");
+  EXPECT_EQ(started.exitCode, 1);
 }
 
 struct SmallStackCase {

@@ -9,10 +9,12 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace blackbox {
@@ -206,9 +209,10 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
     if (ending_now) ending.writeCalls = WriteCallsOf(child);
     const bool ended = ending_now && wait4(child, &ending.status, 0, &ending.usage) == child;
     // A program that has not ended, nor waits, is still making its output.
-    const bool waits =
-        ended || !(options.inputDoesNotBlock || options.outputDoesNotBlock) || SleepsOrEnded(child);
-    if (waits || !options.outputDoesNotBlock) Drain(streams.out, result.out);
+    const bool inputWaits = options.inputDoesNotBlock || options.blockingSwitched;
+    const bool outputWaits = options.outputDoesNotBlock || options.blockingSwitched;
+    const bool waits = ended || !(inputWaits || outputWaits) || SleepsOrEnded(child);
+    if (waits || !outputWaits) Drain(streams.out, result.out);
     Drain(streams.err, result.err);
     if (ended) return ending;
 
@@ -222,7 +226,7 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
     }
     const bool piecesLeft = laterPieces < options.laterInput.size();
     if (pending.empty() && piecesLeft && streams.in.Open() &&
-        AllTaken(streams.in, IsSocket(options.in)) && (waits || !options.inputDoesNotBlock)) {
+        AllTaken(streams.in, IsSocket(options.in)) && (waits || !inputWaits)) {
       pending = options.laterInput[laterPieces++];
     }
     if (pending.empty() && !piecesLeft && streams.in.Open()) {
@@ -247,12 +251,59 @@ Ending Exchange(pid_t child, const RunOptions& options, Streams streams, RunResu
   }
 }
 
-std::string ReadFile(const std::string& path) {
+// The bytes of a file, from `offset` on.
+std::string ReadFile(const std::string& path, std::uint64_t offset = 0) {
   std::ifstream file(path, std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(offset));
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
 }
+
+// The size of the file FileOver2GiB stands for, and the time of FileOf2040
+// (2040-01-01, in seconds since 1970).
+constexpr std::uint64_t SizeOver2GiB = 3ull << 30;
+constexpr time_t TimeIn2040 = 2208988800;
+
+// Makes the file the program's output is appended to, as the kind asks.
+void PrepareOutputFile(Output out, const std::string& path) {
+  if (out == Output::FileOver2GiB && truncate(path.c_str(), SizeOver2GiB) != 0) {
+    throw std::runtime_error("truncate " + path);
+  }
+  const timespec times[2] = {{TimeIn2040, 0}, {TimeIn2040, 0}};
+  if (out == Output::FileOf2040 && utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("utimensat " + path);
+  }
+}
+
+// Switches a descriptor's file between blocking and not, until told to stop.
+class BlockingSwitch {
+ public:
+  explicit BlockingSwitch(std::vector<int> descriptors) : descriptors_(std::move(descriptors)) {
+    if (!descriptors_.empty()) thread_ = std::thread([this] { Run(); });
+  }
+  BlockingSwitch(const BlockingSwitch&) = delete;
+  BlockingSwitch& operator=(const BlockingSwitch&) = delete;
+  ~BlockingSwitch() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (const int descriptor : descriptors_) close(descriptor);
+  }
+
+ private:
+  void Run() {
+    for (bool on = true; !stop_; on = !on) {
+      for (const int descriptor : descriptors_) {
+        const int flags = fcntl(descriptor, F_GETFL);
+        fcntl(descriptor, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+      }
+    }
+  }
+
+  std::vector<int> descriptors_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary);
@@ -474,14 +525,20 @@ struct ProgramEnds {
       close(file);
       file = options.throughDescriptor;
     }
-    if (options.through == Through::Execveat) {
-      syscall(SYS_execveat, file, "", argv.data(), environ, AT_EMPTY_PATH);
-    } else {
-      const std::string process =
-          options.through == Through::ProcSelf ? "self" : std::to_string(getpid());
-      const std::string path = "/proc/" + process + "/fd/" + std::to_string(file);
-      execv(path.c_str(), argv.data());
+    const std::string pid = std::to_string(getpid());
+    const std::string number = std::to_string(file);
+    std::string path;
+    switch (options.through) {
+      case Through::Execveat:
+        syscall(SYS_execveat, file, "", argv.data(), environ, AT_EMPTY_PATH);
+        _exit(127);
+      case Through::ProcSelf: path = "/proc/self/fd/" + number; break;
+      case Through::ProcPid: path = "/proc/" + pid + "/fd/" + number; break;
+      case Through::ProcTask: path = "/proc/" + pid + "/task/" + pid + "/fd/" + number; break;
+      case Through::DoubleSlash: path = "//proc/self/fd/" + number; break;
+      case Through::DevDot: path = "/dev/./fd/" + number; break;
     }
+    if (!path.empty()) execv(path.c_str(), argv.data());
     _exit(127);
   }
   execvp(argv[0], argv.data());
@@ -517,6 +574,8 @@ ProgramEnds OpenProgramEnds(const RunOptions& options, const Pipe& in, const Pip
     case Output::Pipe:
     case Output::BrokenPipe: ends.out = out.write.Get(); break;
     case Output::File: ends.out = OpenOrDie(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC); break;
+    case Output::FileOver2GiB:
+    case Output::FileOf2040: ends.out = OpenOrDie(outPath.c_str(), O_WRONLY | O_APPEND); break;
     case Output::DevNull: ends.out = OpenOrDie("/dev/null", O_WRONLY); break;
     case Output::DevFull: ends.out = OpenOrDie("/dev/full", O_WRONLY); break;
     case Output::Closed: break;
@@ -536,7 +595,10 @@ void Collect(const RunOptions& options, const Ending& ending, const std::string&
     std::fprintf(stderr, "the program ended by signal %d (%s)\n", result.signal,
                  strsignal(result.signal));
   }
-  if (options.out == Output::File) result.out = ReadFile(outPath);
+  if (options.out == Output::File || options.out == Output::FileOf2040) {
+    result.out = ReadFile(outPath);
+  }
+  if (options.out == Output::FileOver2GiB) result.out = ReadFile(outPath, SizeOver2GiB);
   if (options.traceCalls || !options.inject.empty()) {
     bool inputRead = false;
     for (const SystemCall& call : ParseTrace(ReadFile(tracePath))) {
@@ -572,6 +634,11 @@ RunResult RunProgram(const RunOptions& options) {
   if (options.out == Output::BrokenPipe) out.read.Reset();  // nobody will ever read
   if (options.inputDoesNotBlock) DoesNotBlock(in.read, 0);
   if (options.outputDoesNotBlock) DoesNotBlock(out.write, 4096);
+  if (options.blockingSwitched &&
+      (!in.read.Open() || !out.write.Open() || fcntl(out.write.Get(), F_SETPIPE_SZ, 4096) < 0)) {
+    throw std::runtime_error("a sibling that switches blocking needs pipes, the output's a page");
+  }
+  PrepareOutputFile(options.out, outFile.Path());
 
   std::vector<std::string> words = CommandWords(options, traceFile.Path());
   const pid_t child = fork();
@@ -580,7 +647,11 @@ RunResult RunProgram(const RunOptions& options) {
     BecomeProgram(options, std::move(words),
                   OpenProgramEnds(options, in, out, err, inFile.Path(), outFile.Path()));
   }
-  // The program's ends are the program's now.
+  // The program's ends are the program's now; a sibling's copies of them
+  // switch until the run has ended.
+  const BlockingSwitch sibling(options.blockingSwitched
+                                   ? std::vector<int>{dup(in.read.Get()), dup(out.write.Get())}
+                                   : std::vector<int>{});
   in.read.Reset();
   out.write.Reset();
   err.write.Reset();

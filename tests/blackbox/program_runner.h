@@ -24,12 +24,16 @@ enum class Input {
   PacketSocket,    // SOCK_SEQPACKET
   DatagramSocket,  // SOCK_DGRAM; an empty message ends the input
 };
-enum class Output { Pipe, File, DevNull, DevFull, Closed, BrokenPipe };
+// Standard output: FileOver2GiB and FileOf2040 are files the program appends
+// to, a sparse one of 3 GiB and an empty one dated 2040, whose size or time
+// a 32-bit number cannot hold.
+enum class Output { Pipe, File, DevNull, DevFull, Closed, BrokenPipe, FileOver2GiB, FileOf2040 };
 enum class Errors { Pipe, SameAsOutput, Closed };
 // How a program is started through a descriptor of its file: by execveat,
-// as fexecve does, or by the descriptor's path in /proc, /proc/self/fd/N or
-// /proc/PID/fd/N with its own PID.
-enum class Through { Execveat, ProcSelf, ProcPid };
+// as fexecve does, or by a path of the descriptor in /proc, however spelt:
+// /proc/self/fd/N, /proc/PID/fd/N and /proc/PID/task/PID/fd/N with its own
+// PID, //proc/self/fd/N, /dev/./fd/N.
+enum class Through { Execveat, ProcSelf, ProcPid, ProcTask, DoubleSlash, DevDot };
 
 struct RunOptions {
   std::string input;
@@ -70,6 +74,10 @@ struct RunOptions {
   // a page: the output is read only while the program sleeps, waiting for
   // room, or once it has ended.
   bool outputDoesNotBlock = false;
+  // A sibling that shares the program's ends of its input and output pipes
+  // switches them between blocking and not (O_NONBLOCK) as fast as it can,
+  // all the run long; the pipes are fed and read as ends that do not block.
+  bool blockingSwitched = false;
 };
 
 // A read or write the program made on a standard descriptor.

@@ -27,6 +27,7 @@
 #include <sys/auxv.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -158,7 +159,7 @@ constexpr std::array<std::string_view, 20> Pieces{
 struct System {
   InputKind input = InputKind::Pipe;
   OutputKind output = OutputKind::Pipe;
-  bool inputWaits = false;    // standard input does not block (O_NONBLOCK)
+  bool inputWaits = false;    // F_GETFL says standard input does not block (O_NONBLOCK)
   bool outputWaits = false;   // nor standard output
   bool inputUnknown = false;  // fstat cannot say what standard input is
   std::deque<ReadAnswer> reads;
@@ -204,9 +205,10 @@ void WriteFailed(std::int32_t code) {
 bool WriteHasFailed() { return Sys.takenBeforeFailure != std::string::npos; }
 
 // A read or a write that fails with `error`: an interruption is made again,
-// and a descriptor that does not block is waited on; every other failure
-// is the read's or the write's.
-bool IsFailure(int error, bool waits) { return error != EINTR && !(error == EAGAIN && waits); }
+// and "not ready" is waited out, whatever the descriptor's flag says by
+// then (a sibling may switch it at any moment); every other failure is the
+// read's or the write's.
+bool IsFailure(int error) { return error != EINTR && error != EAGAIN; }
 
 // The answer to a read of standard input into `buffer`; sets MSG_TRUNC in
 // `flags` when a message was cut.
@@ -222,7 +224,7 @@ long AnswerRead(char* buffer, std::size_t size, int& flags) {
   switch (answer.kind) {
     case ReadAnswer::End: Sys.events.push_back({Event::End, {}}); return 0;
     case ReadAnswer::Failure:
-      if (IsFailure(answer.error, Sys.inputWaits)) {
+      if (IsFailure(answer.error)) {
         Sys.events.push_back({Event::Failure, {}});
         Failed(CodeOf(answer.error));
       }
@@ -276,7 +278,7 @@ long TakeWrite(const char* bytes, std::size_t size) {
       WriteFailed(WriteFault);
       return static_cast<long>(size + answer.count);
     case WriteAnswer::Failure:
-      if (IsFailure(answer.error, Sys.outputWaits)) {
+      if (IsFailure(answer.error)) {
         WriteFailed(CodeOf(answer.error));
       } else {
         Sys.unfinished = size;
@@ -723,6 +725,10 @@ unsigned long getauxval(unsigned long type) { return ::getauxval(type); }
 ssize_t readlink(const char* path, char* buffer, std::size_t size) {
   return ::readlink(path, buffer, size);
 }
+
+int stat(const char* path, struct stat& status) { return ::stat(path, &status); }
+
+int statfs(const char* path, struct statfs& status) { return ::statfs(path, &status); }
 
 void exit(int code) { throw Exited{code}; }
 

@@ -5,7 +5,7 @@
 # executable, the stack guard kept by the program's own functions that hold
 # arrays, control-flow protection at every entry that can be reached
 # indirectly (x86) or branch protection (arm64), and the compile flags that
-# the build chose.
+# the build chose, with those of 64-bit file sizes and times.
 #   check-hardening.sh PROGRAM COMPILE_COMMANDS.JSON OBJDUMP [FLAG...]
 # FLAGs are the hardening flags the build chose; every compile of the
 # program's sources must carry each of them.
@@ -152,7 +152,9 @@ case "$machine" in
       case " $* " in *" $flag "*) ;; *) fail "the build left out $flag" ;; esac
     done ;;
 esac
-for flag in "$@"; do
+# Besides them, file sizes and times of 64 bits, which the C library of a
+# 32-bit machine takes only when asked.
+for flag in "$@" -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64; do
   missing=$(grep '"command"' "$commands" | grep '/src/' | grep -v -c -- "$flag" || true)
   [ "$missing" -eq 0 ] && pass "every compile command carries $flag" || fail "$missing compile commands lack $flag"
 done
