@@ -66,9 +66,17 @@ TEST_F(ReportTest, NamesTheFileWithoutItsDirectory) {
            {u"/tmp/a\x1b[2Jb\nc", "a?[2Jb?c"},
            {u"/tmp/\x01\x1f \x7f~", "?? ?~"},
            {u"/tmp/a\u009b2Jb\u0085c", "a?2Jb?c"},
+           {u"/tmp/\u009f\u0080", "??"},
            // A surrogate alone is no character (on POSIX, a byte that is
-           // no part of UTF-8 comes so).
-           {u"/tmp/a\xdc9b\xd83d.b", "a??.b"}}) {
+           // no part of UTF-8 comes so); a pair is one.
+           {u"/tmp/a\xdc9b\xd83d.b", "a??.b"},
+           {u"/tmp/a\xd83d\xde00"
+            u"b",
+            "a?b"},
+           // Characters whose best fit in the code page is a control byte,
+           // as under OEM 437; a letter's best fit stays.
+           {u"/tmp/m\u25d9x\u266ay\u2190z\u263aw\u2302v", "m?x?y?z?w?v"},
+           {u"/tmp/matice-\u010d", "matice-c"}}) {
     fake::Reset();
     Fake.modulePath = path;
     EXPECT_EQ(Reported(EInOutError(2, nullptr)), "Exception EInOutError in module " + name +

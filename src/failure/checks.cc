@@ -1,5 +1,6 @@
 #include "failure/checks.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -51,7 +52,21 @@ bool IsControl(char16_t unit) { return unit < 0x20 || (unit >= 0x7F && unit <= 0
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// The file name with each control character, and each unit that is no part
+// Whether a character becomes a control byte in the report's code page. A
+// code page maps a character it lacks to its best fit, and that may be a
+// control byte (under OEM 437, U+25D9 becomes a line end and U+2190 an
+// escape); the best fit of a letter (c for c with caron) is kept.
+bool BecomesAControlByte(std::u16string_view character) {
+  std::array<char, 8> bytes;
+  const std::size_t count = platform::TextToBytes(platform::OemCodePage, character, bytes);
+  return std::any_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count), [](char b) {
+    const auto byte = static_cast<unsigned char>(b);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// The file name with each control character, each character that becomes
+// a control byte in the report's code page, and each unit that is no part
 // of a character, written as '?': a name may hold any byte, and a line end
 // or an escape in it (C0 or C1, such as CSI, 0x9B) must neither split the
 // report's first line nor reach a terminal raw. A unit of a pair of
@@ -60,16 +75,17 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 void PutFileName(TextOut& out, std::u16string_view name) {
   for (std::size_t at = 0; at < name.size(); ++at) {
     const char16_t unit = name[at];
-    // (Views made from pointers: substr can throw, which would bring the C++
-    // exception run-time into the program.)
-    if (IsHighSurrogate(unit) && at + 1 < name.size() && IsLowSurrogate(name[at + 1])) {
-      Put(out, std::u16string_view(&name[at], 2));
-      ++at;
-    } else if (IsControl(unit) || IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+    const bool pair = IsHighSurrogate(unit) && at + 1 < name.size() && IsLowSurrogate(name[at + 1]);
+    // (A view made from a pointer: substr can throw, which would bring the
+    // C++ exception run-time into the program.)
+    const std::u16string_view character(&name[at], pair ? 2 : 1);
+    const bool noCharacter = !pair && (IsHighSurrogate(unit) || IsLowSurrogate(unit));
+    if (noCharacter || IsControl(unit) || BecomesAControlByte(character)) {
       Put(out, u"?");
     } else {
-      Put(out, std::u16string_view(&name[at], 1));
+      Put(out, character);
     }
+    at += character.size() - 1;
   }
 }
 

@@ -658,6 +658,25 @@ TEST(Failure, ReportIsInTheOemCodePage) {
   EXPECT_EQ(result.exitCode, 1);
 }
 
+// Where the OEM code page lacks a character, it gives the nearest it has,
+// and that may be a control byte: under code page 437, U+25D9 is a line
+// end, U+266A a carriage return, U+2190 an escape, U+263A 0x01 and U+2302
+// 0x7F. None reaches the report's first line. On Linux the name is UTF-8,
+// and whole.
+TEST(Failure, NameHoldsNoControlByteInTheOemCodePage) {
+  const std::string name = "m\xE2\x97\x99x\xE2\x99\xAAy\xE2\x86\x90z\xE2\x98\xBAw\xE2\x8C\x82v";
+  const bool windows = ProgramFileName().ends_with(".exe");
+  const std::string copy = CopyOfProgram(windows ? name + ".exe" : name);
+  const RunResult result = RunProgram({.program = copy});
+  RemoveCopy(copy);
+  const std::string shown = UnderWine() ? "m?x?y?z?w?v.exe" : name;
+  EXPECT_EQ(result.err.substr(0, result.err.find(" at ")),
+            "Exception EInOutError in module " + shown);
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3);
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\r'), 3);
+  EXPECT_EQ(result.exitCode, 1);
+}
+
 struct FileNameCase {
   std::string name;
   std::string file;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <ostream>
+#include <utility>
 
 #include "app/run.h"
 #include "board/board.h"
@@ -202,10 +204,31 @@ std::int32_t LastError() { return fake::LastErrorCode; }
 
 std::uint32_t AnsiCodePage() { return 1252; }
 
+// The fake's code page: ASCII and the C1 controls as their bytes, a few
+// characters it lacks by their best fit, as OEM 437's are (some of them
+// control bytes), and '?' for every other character, a pair of surrogates
+// one character.
 std::size_t TextToBytes(std::uint32_t, std::u16string_view text, std::span<char> bytes) {
   MATICE_EXPECTS(bytes.size() >= 4 * text.size());
+  static constexpr std::pair<char16_t, char> BestFits[] = {{u'\u25D9', '\n'},   {u'\u266A', '\r'},
+                                                           {u'\u2190', '\x1B'}, {u'\u263A', '\x01'},
+                                                           {u'\u2302', '\x7F'}, {u'\u010D', 'c'}};
   std::size_t count = 0;
-  for (const char16_t unit : text) bytes[count++] = unit < 0x80 ? static_cast<char>(unit) : '?';
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    const auto* fit = std::find_if(std::begin(BestFits), std::end(BestFits),
+                                   [unit](const auto& row) { return row.first == unit; });
+    if (unit < 0xA0) {
+      bytes[count++] = static_cast<char>(unit);
+    } else if (fit != std::end(BestFits)) {
+      bytes[count++] = fit->second;
+    } else {
+      const bool pair = unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size() &&
+                        text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+      if (pair) ++at;
+      bytes[count++] = '?';
+    }
+  }
   return count;
 }
 
