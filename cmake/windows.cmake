@@ -58,7 +58,7 @@ function(add_windows_build arch compiler)
       EXCLUDE_FROM_MAIN ON
       BYPRODUCTS ${dir}/out_of_memory_at_start.exe ${dir}/null_standard_input.exe
                  ${dir}/nowait_pipe.exe ${dir}/closed_pipe_input.exe ${dir}/message_pipe.exe
-                 ${dir}/handle_kinds.exe ${dir}/scripted_calls.exe ${dir}/failure_context.exe
+                 ${dir}/datagram_input.exe ${dir}/handle_kinds.exe ${dir}/scripted_calls.exe ${dir}/failure_context.exe
                  ${dir}/exit_code.exe)
     ExternalProject_Add_StepTargets(matice_windows_${arch} test-programs)
   endif()

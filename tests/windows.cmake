@@ -134,12 +134,16 @@ exit \"\$status\"
     add_test(NAME windows-${arch}.input-in-messages-longer-than-a-read
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/message_pipe.exe
               ${MATICE_WINDOWS_${arch}})
+    add_test(NAME windows-${arch}.datagrams-longer-than-a-read
+      COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/datagram_input.exe
+              ${MATICE_WINDOWS_${arch}})
     add_test(NAME windows-${arch}.kinds-of-handles
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/handle_kinds.exe)
     add_test(NAME windows-${arch}.scripted-reads-and-writes
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/scripted_calls.exe)
     set_tests_properties(windows-${arch}.input-from-a-closed-pipe-ends-normally
-      windows-${arch}.input-in-messages-longer-than-a-read windows-${arch}.kinds-of-handles
+      windows-${arch}.input-in-messages-longer-than-a-read
+      windows-${arch}.datagrams-longer-than-a-read windows-${arch}.kinds-of-handles
       windows-${arch}.scripted-reads-and-writes PROPERTIES FIXTURES_REQUIRED wine)
     add_test(NAME windows-${arch}.nowait-pipes-as-the-readme-says
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/nowait_pipe.exe

@@ -49,17 +49,43 @@ HandleKind KindOfHandle(Handle handle) {
 
 void CloseHandle(Handle handle) { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }
 
+namespace {
+
+// Whether a handle is a pipe, which keeps the rest of a message longer than
+// a read for the next read. A socket is none: the rest of its datagram is
+// gone.
+bool IsPipe(HANDLE handle) { return GetNamedPipeInfo(handle, nullptr, nullptr, nullptr, nullptr); }
+
+// Whether a read of a console that gave nothing was cut short by Ctrl+C or
+// Ctrl+Break, rather than meeting the end of the input. It is made again:
+// the system's own handling of the key, on its way in a thread of its own,
+// ends the process, and where the key is ignored the read goes on waiting.
+bool InterruptedAtTheConsole(HANDLE handle) {
+  return GetLastError() == ERROR_OPERATION_ABORTED && GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
+}  // namespace
+
 bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count) {
+  const auto file = reinterpret_cast<HANDLE>(handle);
   DWORD done = 0;
-  if (!ReadFile(reinterpret_cast<HANDLE>(handle), buffer, size, &done, nullptr)) {
+  BOOL read;
+  do {
+    SetLastError(ERROR_SUCCESS);
+    read = ReadFile(file, buffer, size, &done, nullptr);
+  } while (read && done == 0 && InterruptedAtTheConsole(file));
+  if (!read) {
     const DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE) {
       // The writing end of a pipe has gone: that is the end of the input.
       done = 0;
-    } else if (error != ERROR_MORE_DATA || done == 0) {
+    } else if (error != ERROR_MORE_DATA || done == 0 || !IsPipe(file)) {
+      // A message longer than the read whose rest is gone (a datagram) is
+      // a cut message, ERROR_MORE_DATA, as on POSIX.
+      SetLastError(error);
       return false;
     }
-    // A message longer than the read (a pipe in message mode) gives what
+    // A message longer than the read, on a pipe in message mode, gives what
     // fitted; its rest comes with the next read.
   }
   // A count above the size asked is no answer a read can give, and going on

@@ -62,9 +62,10 @@ void CloseHandle(Handle handle);
 // (a pipe whose writer has gone counts as that); false when the read failed,
 // with the code in LastError(). A count above `size` is a failure (30). So
 // is a message that does not fit where the system drops its rest (a datagram
-// or sequenced-packet socket on POSIX, 234); where the rest waits for the
-// next read (a Windows pipe in message mode), the part that fitted is a read
-// like any other.
+// or sequenced-packet socket, 234); where the rest waits for the next read
+// (a Windows pipe in message mode), the part that fitted is a read like any
+// other. A read that was not ready, or that a signal or a Ctrl+C at a
+// Windows console cut short, is made again.
 bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count);
 
 // Hands `size` bytes to the system; false when the write failed, with the

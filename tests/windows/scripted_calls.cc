@@ -1,9 +1,9 @@
 // The Windows platform layer's read and write, driven by scripted answers of
-// ReadFile, WriteFile and GetFileType: answers no pipe, file or console of a
-// test run gives on demand, such as a count above the size asked, a console
-// that counts characters, or a pipe that takes part of a write and then
-// fails. Exits 0 when every case gives what it should; otherwise says which
-// does not.
+// ReadFile, WriteFile, GetFileType and GetNamedPipeInfo: answers no pipe,
+// file or console of a test run gives on demand, such as a count above the
+// size asked, a console that counts characters or whose read Ctrl+C cut
+// short, or a pipe that takes part of a write and then fails. Exits 0 when every case gives what it
+// should; otherwise says which does not.
 //
 // The layer reaches each system call through its import pointer,
 // __imp_<name>; this program defines those pointers itself, in place of the
@@ -20,15 +20,18 @@
 
 namespace {
 
-// One answer of ReadFile or WriteFile: the bytes it reports done, and the
-// error it fails with (0 when it succeeds).
+// One answer of ReadFile or WriteFile: the bytes it reports done, the error
+// it fails with (0 when it succeeds), and the last error it leaves when it
+// succeeds (a console's read that Ctrl+C cut short leaves one).
 struct Answer {
   DWORD done;
   DWORD error = 0;
+  DWORD lastError = 0;
 };
 
 std::deque<Answer> Answers;
 DWORD FileType = FILE_TYPE_PIPE;
+bool NamedPipe = true;                 // whether GetNamedPipeInfo takes the handle for a pipe
 std::vector<std::string> WritesGiven;  // the bytes each WriteFile was given
 std::vector<DWORD> ReadsAsked;         // the size each ReadFile asked for
 
@@ -36,7 +39,7 @@ BOOL Answered(LPDWORD done) {
   const Answer answer = Answers.empty() ? Answer{0, ERROR_GEN_FAILURE} : Answers.front();
   if (!Answers.empty()) Answers.pop_front();
   *done = answer.done;
-  SetLastError(answer.error);
+  SetLastError(answer.error != 0 ? answer.error : answer.lastError);
   return answer.error == 0 ? TRUE : FALSE;
 }
 
@@ -54,6 +57,11 @@ BOOL WINAPI ScriptedWriteFile(HANDLE, LPCVOID bytes, DWORD size, LPDWORD done, L
 
 DWORD WINAPI ScriptedGetFileType(HANDLE) { return FileType; }
 
+BOOL WINAPI ScriptedGetNamedPipeInfo(HANDLE, LPDWORD, LPDWORD, LPDWORD, LPDWORD) {
+  SetLastError(NamedPipe ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+  return NamedPipe ? TRUE : FALSE;
+}
+
 }  // namespace
 
 // The import pointers, under the names the compiler gives them: a 32-bit
@@ -68,6 +76,8 @@ decltype(&ReadFile) ImportedReadFile __asm__(MATICE_IMPORT(ReadFile, 20)) = Scri
 decltype(&WriteFile) ImportedWriteFile __asm__(MATICE_IMPORT(WriteFile, 20)) = ScriptedWriteFile;
 decltype(&GetFileType) ImportedGetFileType __asm__(MATICE_IMPORT(GetFileType,
                                                                  4)) = ScriptedGetFileType;
+decltype(&GetNamedPipeInfo) ImportedGetNamedPipeInfo __asm__(MATICE_IMPORT(GetNamedPipeInfo, 20)) =
+    ScriptedGetNamedPipeInfo;
 }
 
 namespace {
@@ -81,20 +91,27 @@ void Expect(bool holds, const char* name, const std::string& what) {
 
 struct ReadCase {
   const char* name;
-  Answer answer;
+  std::deque<Answer> answers;
   bool done;
   DWORD result;  // the count when done, the code when not
+  DWORD fileType = FILE_TYPE_PIPE;
+  bool namedPipe = true;
 };
 
 void CheckRead(const ReadCase& c) {
-  Answers = {c.answer};
+  Answers = c.answers;
+  FileType = c.fileType;
+  NamedPipe = c.namedPipe;
   ReadsAsked.clear();
   char buffer[128];
   std::uint32_t count = 0;
   const bool done = platform::Read(reinterpret_cast<platform::Handle>(&buffer), buffer, 128, count);
   const DWORD result = done ? count : static_cast<DWORD>(platform::LastError());
-  Expect(done == c.done && result == c.result && ReadsAsked == std::vector<DWORD>{128}, c.name,
-         std::string(done ? "read, count " : "failed, code ") + std::to_string(result));
+  // Each answer is the answer to a read of 128 bytes.
+  const bool allAsked = Answers.empty() && ReadsAsked == std::vector<DWORD>(c.answers.size(), 128);
+  Expect(done == c.done && result == c.result && allAsked, c.name,
+         std::string(done ? "read, count " : "failed, code ") + std::to_string(result) + ", " +
+             std::to_string(ReadsAsked.size()) + " reads");
 }
 
 // The bytes each write case writes: all different, so that bytes sent
@@ -137,14 +154,33 @@ void CheckWrite(const WriteCase& c) {
 int main() {
   const std::string all = DistinctBytes();
   const ReadCase reads[] = {
-      {"bytes", {5}, true, 5},
-      {"end of the input", {0}, true, 0},
-      {"writer gone", {0, ERROR_BROKEN_PIPE}, true, 0},
-      // A message longer than the read: what fitted is input, the rest waits.
-      {"message longer than the read", {128, ERROR_MORE_DATA}, true, 128},
-      {"message longer than the read, nothing delivered", {0, ERROR_MORE_DATA}, false, 234},
-      {"count above the size asked", {129, 0}, false, ERROR_READ_FAULT},
-      {"failure", {0, ERROR_ACCESS_DENIED}, false, ERROR_ACCESS_DENIED},
+      {"bytes", {{5}}, true, 5},
+      {"end of the input", {{0}}, true, 0},
+      {"writer gone", {{0, ERROR_BROKEN_PIPE}}, true, 0},
+      // A message longer than the read: on a pipe, what fitted is input and
+      // the rest waits; on a socket the rest of the datagram is gone.
+      {"message longer than the read", {{128, ERROR_MORE_DATA}}, true, 128},
+      {"message longer than the read, nothing delivered", {{0, ERROR_MORE_DATA}}, false, 234},
+      {"datagram longer than the read",
+       {{128, ERROR_MORE_DATA}},
+       false,
+       234,
+       FILE_TYPE_PIPE,
+       false},
+      // Ctrl+C cuts a console's read short: no end of the input, the read
+      // is made again (and the system ends the process meanwhile).
+      {"console read cut short by Ctrl+C",
+       {{0, ERROR_SUCCESS, ERROR_OPERATION_ABORTED}, {5}},
+       true,
+       5,
+       FILE_TYPE_CHAR},
+      {"end of a console's input", {{0}}, true, 0, FILE_TYPE_CHAR},
+      {"a pipe's end, whatever the last error said",
+       {{0, ERROR_SUCCESS, ERROR_OPERATION_ABORTED}},
+       true,
+       0},
+      {"count above the size asked", {{129, 0}}, false, ERROR_READ_FAULT},
+      {"failure", {{0, ERROR_ACCESS_DENIED}}, false, ERROR_ACCESS_DENIED},
   };
   for (const ReadCase& c : reads) CheckRead(c);
 
