@@ -43,6 +43,12 @@ inline bool Start(const char* path, HANDLE input, HANDLE output, HANDLE error,
   return false;
 }
 
+// A pipe's name of this process's own: the test programs of both Windows
+// builds share one Wine server, and ctest may run them at once.
+inline std::string PipeName(const char* purpose) {
+  return R"(\\.\pipe\matice-)" + std::string(purpose) + "-" + std::to_string(GetCurrentProcessId());
+}
+
 // Everything the pipe holds now, read without waiting for more.
 inline std::string ReadWhatIsThere(HANDLE pipe) {
   std::string bytes;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* PipeName = R"(\\.\pipe\matice-message-test)";
+const std::string PipeName = child::PipeName("message-test");
 
 struct Case {
   const char* name;
@@ -31,11 +31,11 @@ struct Case {
 // ended with 0, otherwise what it did.
 std::string Run(const char* program, const Case& c) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE server = CreateNamedPipeA(PipeName, PIPE_ACCESS_OUTBOUND,
+  const HANDLE server = CreateNamedPipeA(PipeName.c_str(), PIPE_ACCESS_OUTBOUND,
                                          PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
   if (server == INVALID_HANDLE_VALUE) return "CreateNamedPipe failed";
-  const HANDLE input = CreateFileA(PipeName, GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, &inherit,
-                                   OPEN_EXISTING, 0, nullptr);
+  const HANDLE input = CreateFileA(PipeName.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0,
+                                   &inherit, OPEN_EXISTING, 0, nullptr);
   if (input == INVALID_HANDLE_VALUE) return "opening the pipe failed";
   DWORD mode = PIPE_READMODE_MESSAGE;
   if (!SetNamedPipeHandleState(input, &mode, nullptr, nullptr)) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* PipeName = R"(\\.\pipe\matice-nowait-test)";
+const std::string PipeName = child::PipeName("nowait-test");
 constexpr DWORD PipeBuffer = 512;
 
 // A pipe in PIPE_NOWAIT mode: the server's end, and the program's end for
@@ -34,14 +34,15 @@ bool MakeNoWaitPipe(DWORD access, NoWaitPipe& pipe, std::string& why) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const DWORD direction = access == GENERIC_WRITE ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND;
   pipe.server =
-      CreateNamedPipeA(PipeName, direction, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
-                       PipeBuffer, PipeBuffer, 0, nullptr);
+      CreateNamedPipeA(PipeName.c_str(), direction, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                       1, PipeBuffer, PipeBuffer, 0, nullptr);
   if (pipe.server == INVALID_HANDLE_VALUE) {
     why = "CreateNamedPipe failed";
     return false;
   }
-  pipe.program = CreateFileA(PipeName, access | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
-                             &inherit, OPEN_EXISTING, 0, nullptr);
+  pipe.program =
+      CreateFileA(PipeName.c_str(), access | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
   if (pipe.program == INVALID_HANDLE_VALUE) {
     why = "opening the pipe failed";
     return false;
