@@ -615,7 +615,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"\x9B\x85\xFF", u"\xDC9B\xDC85\xDCFF"}, TextCase{"\xC4", u"\xDCC4"},
                     TextCase{"\xE2\x82x", u"\xDCE2\xDC82x"}, TextCase{"\xC0\xAF", u"\xDCC0\xDCAF"},
                     TextCase{"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
-                    TextCase{"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"}));
+                    TextCase{"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+                    // The bounds: the last unit of two bytes and the first of
+                    // three, the last continuation byte, the last lead byte
+                    // and those after it, which begin nothing.
+                    TextCase{"\xDF\xBF\xE0\xA0\x80", u"\u07FF\u0800"},
+                    TextCase{"\xC2\xBF\xEF\xBF\xBD", u"\u00BF\uFFFD"},
+                    TextCase{"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+                    TextCase{"\xF5\x80\x80\x80\xF7\xBF", u"\xDCF5\xDC80\xDC80\xDC80\xDCF7\xDCBF"}));
 
 // Every sequence of bytes comes back as it was, here all 256 in a row.
 TEST(CodePages, EveryByteComesBackAsItWas) {

@@ -170,6 +170,26 @@ TEST_F(ReadSizeFailureTest, FailedReadsMustComeInARow) {
   EXPECT_EQ(outcome.prompts, 6u);
 }
 
+TEST_F(ReadSizeFailureTest, WrongAnswersAreNoFailedReads) {
+  // Two tokens that are no number, then one failed read: the row of failed
+  // reads has only begun.
+  Fake.reads = {{"abc\n"}, {"abc\n"}, {"", platform::MessageCutCode}, {"5\n"}};
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, u"");
+  EXPECT_EQ(outcome.size, 5);
+  EXPECT_EQ(outcome.prompts, 4u);
+}
+
+TEST_F(ReadSizeFailureTest, WhatAFailedReadLeftInTheBufferIsNoInput) {
+  // The cut message left its first part in the buffer, the end marker just
+  // past the bytes the last read gave: the input has not ended.
+  Fake.reads = {{"abc\n"}, {"    \x1A    ", platform::MessageCutCode}, {"5\n"}};
+  const Outcome outcome = Dialogue();
+  EXPECT_EQ(outcome.failure, u"");
+  EXPECT_EQ(outcome.size, 5);
+  EXPECT_EQ(outcome.prompts, 3u);
+}
+
 struct NoLineCase {
   std::string name;
   int refusals;                        // of the input's handle

@@ -314,7 +314,19 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"PacketThatFits",
                     Input::PacketSocket,
                     {std::string(126, ' ') + "5\n", "\n"},
-                    Prompt + Print(5)}),
+                    Prompt + Print(5)},
+        // Wrong answers are no failed reads: the cut message is the first of
+        // a row, which the next answer ends.
+        MessageCase{"WrongAnswersThenACut",
+                    Input::PacketSocket,
+                    {"abc\n", "abc\n", std::string(200, 'x'), "5\n", "\n"},
+                    Prompts(4) + Print(5)},
+        // What the cut message left in the buffer, an end marker just past
+        // the four bytes read before it, is no input.
+        MessageCase{"CutLeavingAnEndMarkerPastTheLastRead",
+                    Input::PacketSocket,
+                    {"abc\n", "    \x1A" + std::string(195, ' '), "5\n", "\n"},
+                    Prompts(3) + Print(5)}),
     [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
 // A parent may leave its pipe or terminal not blocking (O_NONBLOCK): the

@@ -178,6 +178,7 @@ bool Read(Handle handle, char* buffer, std::uint32_t size, std::uint32_t& count)
     if (answer.error != 0) {
       fake::LastErrorCode = answer.error;
       ok = false;
+      std::memcpy(buffer, answer.bytes.data(), std::min<std::size_t>(size, answer.bytes.size()));
       Fake.reads.pop_front();
     } else {
       count = static_cast<std::uint32_t>(std::min<std::size_t>(size, answer.bytes.size()));

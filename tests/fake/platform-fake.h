@@ -34,7 +34,9 @@ struct Call {
 void PrintTo(const Call& call, std::ostream* os);
 
 // One answer to a read: bytes (at most what the read asks for; the rest
-// stays for the next read) or a failure with its code.
+// stays for the next read) or a failure with its code. A failure's bytes
+// are what it leaves in the buffer all the same, as a message the system
+// cut leaves the part that fitted.
 struct ReadAnswer {
   std::string bytes;
   std::int32_t error = 0;
