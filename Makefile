@@ -129,17 +129,12 @@ test-cross: configure
 	tests/cross/compare-dialogues.sh $(BUILD_DIR) $(DIALOGUES) $(JOBS) $(FUZZ_DIR) $(ARCHS) || status=1; \
 	exit $$status
 
-# The program, its manual page and its licence, under /usr/local or
-# PREFIX; DESTDIR stages the whole tree under another root. Both are taken
-# literally (packaging/install.sh refuses what CMake would not take so).
-# Builds only what it installs. An install never replaces or changes a file
-# that no install of matice wrote, or that has changed since one did: it
-# stops before writing anything and names them, and FORCE=1 installs over
-# them. It keeps its record of what it wrote under the prefix, and
-# INSTALL_NOTE notes where; make uninstall removes what the record names,
-# where it was written, keeping any file that has changed since, and the
-# folders the installs made, once empty. Given PREFIX (and DESTDIR), make
-# uninstall reads the record there instead.
+# The files the build lists (installed-files.txt in the build folder: the
+# program, its manual page and its licence) under /usr/local or PREFIX;
+# DESTDIR stages the whole tree under another root. Both are taken
+# literally. Builds only what it installs. packaging/install.cmake and
+# uninstall.cmake say what they do; INSTALL_NOTE notes where the last
+# install was, for make uninstall with no PREFIX (or DESTDIR) of its own.
 PREFIX ?=
 FORCE ?=
 INSTALL_NOTE ?= $(BUILD_DIR)/last-install.txt
@@ -163,14 +158,17 @@ endif
 # expanding nothing in it; `quoted`, the text given.
 literal = '$(subst ','\'',$(value $(1)))'
 quoted = '$(subst ','\'',$(1))'
+# Given to the scripts in their environment: cmake -D would take trailing
+# blanks off a value.
+WHERE = MATICE_BUILD=$(call quoted,$(BUILD_DIR)) MATICE_NOTE=$(call quoted,$(INSTALL_NOTE)) \
+  MATICE_PREFIX=$(call literal,PREFIX) MATICE_DESTDIR=$(call literal,DESTDIR) \
+  MATICE_FORCE=$(call literal,FORCE)
 install: configure
 	$(BUILD) --target matice_installed
-	packaging/install.sh $(call quoted,$(BUILD_DIR)) $(call quoted,$(INSTALL_NOTE)) \
-	  $(call literal,PREFIX) $(call literal,DESTDIR) $(call literal,FORCE)
+	$(WHERE) cmake -P packaging/install.cmake
 
 uninstall:
-	packaging/uninstall.sh $(call quoted,$(BUILD_DIR)) $(call quoted,$(INSTALL_NOTE)) \
-	  $(call literal,PREFIX) $(call literal,DESTDIR)
+	$(WHERE) cmake -P packaging/uninstall.cmake
 
 # A .deb of the Linux program and a .zip of each Windows program, gathered in
 # $(BUILD_DIR)/dist with their SHA256SUMS. Builds only what they hold.

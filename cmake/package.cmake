@@ -13,6 +13,14 @@
 
 include(GNUInstallDirs)
 
+# Each file that make install writes, as its path under the prefix, in the
+# order of the rules that install it: make install, its tests and the
+# package's test read the list (installed-files.txt in the build folder),
+# and make install stops where the build installs a file the list lacks.
+function(matice_installs path)
+  set_property(GLOBAL APPEND PROPERTY matice_installed "${path}")
+endfunction()
+
 set(MATICE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 if(MATICE_SOURCE_DATE_EPOCH STREQUAL "")
   file(STRINGS packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
@@ -55,6 +63,7 @@ else()
   # .deb holds the program and the manual page with Debian's own files in
   # place of the licence (component debian, which only the .deb asks for).
   install(TARGETS matice RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  matice_installs(${CMAKE_INSTALL_BINDIR}/matice)
   # Compressed as Debian asks: gzip -9n, with no name and no time inside.
   set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed)
   add_custom_command(
@@ -68,13 +77,16 @@ else()
     DEPENDS ${compressed}/matice.1.gz ${compressed}/changelog.gz)
   install(FILES ${compressed}/matice.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT program)
+  matice_installs(${CMAKE_INSTALL_MANDIR}/man1/matice.1.gz)
   # A distribution's package gives the licence its own way, and a program
   # linked to the shared run-times carries none of their code.
   if(MATICE_INSTALL_LICENCE)
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+    matice_installs(${CMAKE_INSTALL_DOCDIR}/LICENSE)
     if(MATICE_STATIC)
       install(FILES ${CMAKE_CURRENT_BINARY_DIR}/runtime-licences.txt
               DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+      matice_installs(${CMAKE_INSTALL_DOCDIR}/runtime-licences.txt)
     endif()
   endif()
   install(FILES ${compressed}/changelog.gz ${CMAKE_CURRENT_BINARY_DIR}/copyright
@@ -110,6 +122,10 @@ matice: statically-linked-binary [usr/bin/matice]")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
 endif()
+
+get_property(installed GLOBAL PROPERTY matice_installed)
+list(JOIN installed "\n" installed)
+file(WRITE ${CMAKE_BINARY_DIR}/installed-files.txt "${installed}\n")
 
 # What make install installs, and what make package ships.
 add_custom_target(matice_installed)

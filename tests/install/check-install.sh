@@ -8,12 +8,16 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 top=$(dirname "$0")/../..
-"$top/packaging/install.sh" "$build" "$scratch/note" "$scratch/prefix" "" "" >/dev/null
-# Under a prefix: the program, its manual page and its licence, with the
-# terms of the run-times it carries, and the record of the install;
-# Debian's own files are the .deb's.
+export MATICE_BUILD="$build" MATICE_NOTE="$scratch/note" MATICE_PREFIX="$scratch/prefix" \
+  MATICE_DESTDIR= MATICE_FORCE=
+cmake -P "$top/packaging/install.cmake" >/dev/null
+# Under a prefix: the files the build lists (the program, its manual page and
+# its licence, with the terms of the run-times it carries), and the record
+# of the install with its lock; Debian's own files are the .deb's.
 installed=$(cd "$scratch/prefix" && find . -type f | sort | tr '\n' ' ')
-expected="./bin/matice ./share/doc/matice/LICENSE ./share/doc/matice/runtime-licences.txt ./share/man/man1/matice.1.gz ./share/matice/installed-files.txt "
+expected=$({ sed 's|^|./|' "$build/installed-files.txt"
+             echo ./share/matice/installed-files.lock; echo ./share/matice/installed-files.txt; } |
+           sort | tr '\n' ' ')
 [ "$installed" = "$expected" ] || { echo "installed: $installed"; echo "expected:  $expected"; exit 1; }
 grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$scratch/prefix/share/doc/matice/runtime-licences.txt"
 out=$(printf '1\n' | "$scratch/prefix/bin/matice" | od -An -c | tr -s ' \n' ' ')
@@ -22,7 +26,7 @@ test "$out" = " Z a d e j r o z m e r m a t i c e : T i s k m a t i c e \r \n * 
 
 # make uninstall removes every file it installed, and the folders it made,
 # the prefix itself among them.
-"$top/packaging/uninstall.sh" "$build" "$scratch/note" "" "" >/dev/null
+MATICE_PREFIX= cmake -P "$top/packaging/uninstall.cmake" >/dev/null
 [ ! -e "$scratch/prefix" ] || { echo "left after uninstall: $(find "$scratch/prefix")"; exit 1; }
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
