@@ -13,12 +13,14 @@
 
 include(GNUInstallDirs)
 
-# Each file that make install writes, as its path under the prefix, in the
-# order of the rules that install it: make install, its tests and the
-# package's test read the list (installed-files.txt in the build folder),
-# and make install stops where the build installs a file the list lacks.
-function(matice_installs path)
-  set_property(GLOBAL APPEND PROPERTY matice_installed "${path}")
+# Each file an install rule of a component installs, as its path under the
+# prefix, in the order of the rules: make install, its tests and the
+# package's test read the lists, installed-files.txt (what make install
+# writes: the components program and licence) and packaged-files.txt (what
+# the .deb holds: program and debian) in the build folder. make install
+# stops where the build installs a file its list lacks.
+function(matice_installs component path)
+  set_property(GLOBAL APPEND PROPERTY matice_installs_${component} "${path}")
 endfunction()
 
 set(MATICE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
@@ -63,7 +65,7 @@ else()
   # .deb holds the program and the manual page with Debian's own files in
   # place of the licence (component debian, which only the .deb asks for).
   install(TARGETS matice RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-  matice_installs(${CMAKE_INSTALL_BINDIR}/matice)
+  matice_installs(program ${CMAKE_INSTALL_BINDIR}/matice)
   # Compressed as Debian asks: gzip -9n, with no name and no time inside.
   set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed)
   add_custom_command(
@@ -77,20 +79,22 @@ else()
     DEPENDS ${compressed}/matice.1.gz ${compressed}/changelog.gz)
   install(FILES ${compressed}/matice.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT program)
-  matice_installs(${CMAKE_INSTALL_MANDIR}/man1/matice.1.gz)
+  matice_installs(program ${CMAKE_INSTALL_MANDIR}/man1/matice.1.gz)
   # A distribution's package gives the licence its own way, and a program
   # linked to the shared run-times carries none of their code.
   if(MATICE_INSTALL_LICENCE)
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
-    matice_installs(${CMAKE_INSTALL_DOCDIR}/LICENSE)
+    matice_installs(licence ${CMAKE_INSTALL_DOCDIR}/LICENSE)
     if(MATICE_STATIC)
       install(FILES ${CMAKE_CURRENT_BINARY_DIR}/runtime-licences.txt
               DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
-      matice_installs(${CMAKE_INSTALL_DOCDIR}/runtime-licences.txt)
+      matice_installs(licence ${CMAKE_INSTALL_DOCDIR}/runtime-licences.txt)
     endif()
   endif()
   install(FILES ${compressed}/changelog.gz ${CMAKE_CURRENT_BINARY_DIR}/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  matice_installs(debian ${CMAKE_INSTALL_DOCDIR}/changelog.gz)
+  matice_installs(debian ${CMAKE_INSTALL_DOCDIR}/copyright)
   # What lintian says of a static program depends on whether it is a PIE.
   if(NOT MATICE_STATIC)
     # A program linked to the shared C library needs no word to lintian.
@@ -108,6 +112,7 @@ matice: statically-linked-binary [usr/bin/matice]")
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
             DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
             RENAME matice COMPONENT debian EXCLUDE_FROM_ALL)
+    matice_installs(debian ${CMAKE_INSTALL_DATADIR}/lintian/overrides/matice)
   endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_INSTALL_CMAKE_PROJECTS
@@ -123,9 +128,17 @@ matice: statically-linked-binary [usr/bin/matice]")
   endif()
 endif()
 
-get_property(installed GLOBAL PROPERTY matice_installed)
-list(JOIN installed "\n" installed)
-file(WRITE ${CMAKE_BINARY_DIR}/installed-files.txt "${installed}\n")
+foreach(list installed:program:licence packaged:program:debian)
+  string(REPLACE ":" ";" components ${list})
+  list(POP_FRONT components name)
+  set(paths "")
+  foreach(component IN LISTS components)
+    get_property(installs GLOBAL PROPERTY matice_installs_${component})
+    list(APPEND paths ${installs})
+  endforeach()
+  list(JOIN paths "\n" paths)
+  file(WRITE ${CMAKE_BINARY_DIR}/${name}-files.txt "${paths}\n")
+endforeach()
 
 # What make install installs, and what make package ships.
 add_custom_target(matice_installed)
@@ -142,13 +155,11 @@ endforeach()
 set(CPACK_PACKAGE_NAME matice)
 set(CPACK_PACKAGE_VENDOR "the matice developers")
 set(CPACK_PACKAGE_CONTACT "the matice developers <maintainers@users.noreply.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prints a chequered board of asterisks of a chosen size")
-set(CPACK_PACKAGE_DESCRIPTION
-    "matice asks for the size of a square board on standard input, takes an
-odd whole number from 1 to 99, and prints a chequered board of asterisks of
-that size under a title line, then waits for one more line before it ends.
-Its texts are Czech without diacritics. A failure ends it with a short
-report on standard error and exit code 1.")
+# The package's description: its first line, then the rest (the Debian
+# build test writes its debian/control from the same file).
+file(STRINGS packaging/description.txt description)
+list(POP_FRONT description CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+list(JOIN description "\n" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

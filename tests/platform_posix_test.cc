@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "console/io_error.h"
+#include "expected_codes.h"
 #include "platform/platform.h"
 #include "platform/posix_calls.h"
 
@@ -363,13 +364,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageInputTest,
                                          // No socket after all: read as a pipe is.
                                          MessageCase{0, 5, true, 0, true}));
 
-// The Windows code of each errno that has one of its own; every other errno
-// is the general failure, 31.
-const std::map<int, std::int32_t> ErrnoCodes = {
-    {ENOENT, 2}, {EMFILE, 4},  {ENFILE, 4},   {EACCES, 5},  {EPERM, 5},   {EBADF, 6},
-    {EISDIR, 1}, {EINVAL, 87}, {ENOSPC, 112}, {EFBIG, 112}, {EPIPE, 232},
-};
-
 // The code a read that fails with `error` gives.
 std::int32_t CodeOfAFailedRead(int error) {
   Results = {-error};
@@ -380,16 +374,14 @@ std::int32_t CodeOfAFailedRead(int error) {
 }
 
 // Each failure the system can give becomes the Windows code that means it:
-// the table above, row for row, and the general failure for every other
-// errno, so that a code given to an errno in the program and not here fails
-// as much as one given here and not there. (EINTR is no failure: the read
-// is made again.)
+// the expected table, row for row, and the general failure for every other
+// errno, so that a code given to an errno in the program and not there fails
+// as much as one given there and not here. (EINTR and EAGAIN are no
+// failures: the read is made again.)
 TEST_F(ScriptedCallsTest, FailedReadGivesTheWindowsCodeOfItsErrno) {
   for (int error = 1; error < 134; ++error) {
-    if (error == EINTR) continue;
-    const auto row = ErrnoCodes.find(error);
-    EXPECT_EQ(CodeOfAFailedRead(error), row == ErrnoCodes.end() ? 31 : row->second)
-        << strerrorname_np(error);
+    if (error == EINTR || error == EAGAIN) continue;
+    EXPECT_EQ(CodeOfAFailedRead(error), expected::CodeOfErrno(error)) << strerrorname_np(error);
   }
 }
 

@@ -16,6 +16,8 @@
 
 #include "blackbox/expected_output.h"
 #include "blackbox/program_runner.h"
+#include "board/board.h"
+#include "expected_codes.h"
 #include "same_bytes.h"
 
 namespace blackbox {
@@ -186,6 +188,10 @@ void ExpectPlaceOfACheck(const std::string& err) {
   EXPECT_TRUE(CallsFunction(call, "CheckIoError")) << call;
 }
 
+// The widest board, as the program's source has it.
+constexpr int Widest = LargestBoardSize;
+const std::string WidestAnswer = std::to_string(Widest) + "\n";
+
 struct NormalRun {
   std::string input;
   int prompts;
@@ -212,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NormalRun{"3\n\n", 1, 3}, NormalRun{"4\n3\n", 2, 3}, NormalRun{"3", 1, 3},
                     NormalRun{"3\r\n\r\n", 1, 3}, NormalRun{"3\nsome text\nnever read\n", 1, 3},
                     NormalRun{"3 9\n", 1, 3}, NormalRun{"3\n\x1A more\n", 1, 3},
-                    NormalRun{"1\n", 1, 1}, NormalRun{"99\n", 1, 99}, NormalRun{"7\n", 1, 7},
+                    NormalRun{"1\n", 1, 1}, NormalRun{WidestAnswer, 1, Widest},
+                    // Just above the widest, the prompt again.
+                    NormalRun{std::to_string(Widest + 2) + "\n3\n", 2, 3}, NormalRun{"7\n", 1, 7},
                     NormalRun{"\n  \t\n  7  and words\n", 1, 7},
                     NormalRun{"0\n100\n-3\n2\nabc 5\n5\n", 6, 5}, NormalRun{"5\r6\r\n", 1, 5},
                     // Hexadecimal reaches the board; the grammar itself is the
@@ -222,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NormalRun{std::string(31, '0') + "79\n3\n", 2, 3}));
 
 TEST(BlackBox, PrintsTheWidestBoard) {
-  const RunResult result = RunProgram({.input = "99\n"});
-  EXPECT_SAME_BYTES(result.out, Prompt + Print(99));
+  const RunResult result = RunProgram({.input = WidestAnswer});
+  EXPECT_SAME_BYTES(result.out, Prompt + Print(Widest));
 }
 
 class OutputFileTest : public testing::TestWithParam<Output> {};
@@ -262,13 +270,13 @@ struct MessageCase {
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
-class MessageInputTest : public testing::TestWithParam<MessageCase> {};
+class LinuxMessageInputTest : public testing::TestWithParam<MessageCase> {};
 
 // Standard input a socket that delivers messages: one longer than the 128
 // bytes read at a time is cut by the system, and its rest is gone. What came
 // of it is a failed read, never an answer (127 blanks and "15" gave a board
 // of 1); the next message is the next answer.
-TEST_P(MessageInputTest, CutMessageIsNoAnswer) {
+TEST_P(LinuxMessageInputTest, CutMessageIsNoAnswer) {
   if (UnderWine()) GTEST_SKIP() << "under Wine standard input is a Windows handle, not a socket";
   const MessageCase& c = GetParam();
   const RunResult result =
@@ -289,7 +297,7 @@ TEST_P(MessageInputTest, CutMessageIsNoAnswer) {
 const std::string TooLong = std::string(127, ' ') + "15\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MessageInputTest,
+    Cases, LinuxMessageInputTest,
     testing::Values(
         MessageCase{
             "PacketCut", Input::PacketSocket, {TooLong, "5\n", "\n"}, Prompts(2) + Print(5)},
@@ -332,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A parent may leave its pipe or terminal not blocking (O_NONBLOCK): the
 // program waits for it to be ready, as for one that blocks, rather than
 // taking "not ready" for a failure (which ended the run with 31 at once).
-TEST(BlackBox, InputThatDoesNotBlockIsWaitedFor) {
+TEST(LinuxStreams, InputThatDoesNotBlockIsWaitedFor) {
   if (UnderWine()) GTEST_SKIP() << "under Wine standard input is a Windows handle";
   const RunResult result = RunProgram({.laterInput = {"5\n", "\n"}, .inputDoesNotBlock = true});
   EXPECT_SAME_BYTES(result.out, Prompt + Print(5));
@@ -340,10 +348,10 @@ TEST(BlackBox, InputThatDoesNotBlockIsWaitedFor) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
-TEST(BlackBox, OutputThatDoesNotBlockIsWaitedFor) {
+TEST(LinuxStreams, OutputThatDoesNotBlockIsWaitedFor) {
   if (UnderWine()) GTEST_SKIP() << "under Wine standard output is a Windows handle";
-  const RunResult result = RunProgram({.input = "99\n\n", .outputDoesNotBlock = true});
-  EXPECT_SAME_BYTES(result.out, Prompt + Print(99));
+  const RunResult result = RunProgram({.input = WidestAnswer + "\n", .outputDoesNotBlock = true});
+  EXPECT_SAME_BYTES(result.out, Prompt + Print(Widest));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
 }
@@ -356,13 +364,13 @@ struct SwitchedCase {
 
 void PrintTo(const SwitchedCase& c, std::ostream* os) { *os << c.name; }
 
-class SwitchedBlockingTest : public testing::TestWithParam<SwitchedCase> {};
+class LinuxSwitchedBlockingTest : public testing::TestWithParam<SwitchedCase> {};
 
 // A sibling that shares the pipes may switch them between blocking and not
 // at any moment: a read or a write that was not ready is waited out,
 // whatever the flag says by then (taken for a failure, it lost the answer,
 // or cut the board short with 31).
-TEST_P(SwitchedBlockingTest, ChangesNoByte) {
+TEST_P(LinuxSwitchedBlockingTest, ChangesNoByte) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the standard streams are Windows handles";
   RunOptions options = GetParam().options;
   options.blockingSwitched = true;
@@ -373,15 +381,15 @@ TEST_P(SwitchedBlockingTest, ChangesNoByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SwitchedBlockingTest,
+    Cases, LinuxSwitchedBlockingTest,
     testing::Values(SwitchedCase{"Input", {.laterInput = {" ", "7", " ", "\n", "\n"}}, 7},
-                    // 29,635 bytes through a pipe of a page, read slowly.
-                    SwitchedCase{"Output", {.input = "99\n\n"}, 99}),
+                    // The widest board through a pipe of a page, read slowly.
+                    SwitchedCase{"Output", {.input = WidestAnswer + "\n"}, Widest}),
     [](const testing::TestParamInfo<SwitchedCase>& info) { return info.param.name; });
 
 // "Not ready" from a pipe that blocks, as a switch of its flag just after
 // the call can make it, and as a fault injector gives it: waited out too.
-TEST(BlackBox, NotReadyOnABlockingPipeIsWaitedFor) {
+TEST(LinuxCalls, NotReadyOnABlockingPipeIsWaitedFor) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const std::string firstRead = std::to_string(ReadsBeforeInput() + 1);
   for (const std::string& inject :
@@ -399,11 +407,11 @@ TEST(BlackBox, ArgumentsAreIgnored) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
-class HeldOutputTest : public testing::TestWithParam<Output> {};
+class LinuxHeldOutputTest : public testing::TestWithParam<Output> {};
 
 // A pipe or a file: the output leaves in pieces of 128 bytes, and the prompt
 // only after the read.
-TEST_P(HeldOutputTest, GetsThePromptOnlyAfterTheRead) {
+TEST_P(LinuxHeldOutputTest, GetsThePromptOnlyAfterTheRead) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const RunResult result = RunProgram({.input = "7\n", .out = GetParam(), .traceCalls = true});
   EXPECT_SAME_BYTES(result.out, Prompt + Print(7));
@@ -423,12 +431,12 @@ TEST_P(HeldOutputTest, GetsThePromptOnlyAfterTheRead) {
   EXPECT_EQ(result.calls[3].size, pieces[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Into, HeldOutputTest, testing::Values(Output::Pipe, Output::File),
+INSTANTIATE_TEST_SUITE_P(Into, LinuxHeldOutputTest, testing::Values(Output::Pipe, Output::File),
                          [](const testing::TestParamInfo<Output>& info) {
                            return info.param == Output::Pipe ? "Pipe" : "File";
                          });
 
-TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
+TEST(LinuxCalls, CharacterDeviceGetsOneWritePerStatement) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const RunResult result = RunProgram({.input = "3\n", .out = Output::DevNull, .traceCalls = true});
   std::vector<long> writes;
@@ -447,13 +455,14 @@ TEST(BlackBox, CharacterDeviceGetsOneWritePerStatement) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
-TEST(BlackBox, WidestBoardOnADeviceMakes9902Writes) {
+TEST(LinuxCalls, WidestBoardOnADeviceMakesAWriteAStatement) {
   if (UnderWine() || UnderEmulator()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   // Counted by the kernel, not traced: strace would stop the program at
   // each of them.
-  const RunResult result = RunProgram({.input = "99\n", .out = Output::DevNull});
+  const RunResult result = RunProgram({.input = WidestAnswer, .out = Output::DevNull});
   if (result.writeCalls < 0) GTEST_SKIP() << "this kernel does not count a process's calls";
-  EXPECT_EQ(result.writeCalls, 9902);
+  // The prompt, the title line, each cell and each row's line end.
+  EXPECT_EQ(result.writeCalls, 2 + Widest * Widest + Widest);
 }
 
 // Input of any length is read in pieces and needs no more memory. The peak
@@ -493,8 +502,7 @@ TEST(LargeInput, MillionEmptyLinesThenASize) {
 struct FailureCase {
   std::string name;
   RunOptions options;
-  std::string message;  // empty where standard error is closed
-  bool brokenHandleUnderWine = false;
+  std::string message;      // empty where standard error is closed
   bool brokenPipe = false;  // the message is the broken pipe's of the system at hand
 };
 
@@ -505,9 +513,6 @@ class FailureTest : public testing::TestWithParam<FailureCase> {};
 // The run ends with exit code 1 and the report, never by a signal.
 TEST_P(FailureTest, IsReportedAndEndsWith1) {
   const FailureCase& c = GetParam();
-  if (UnderWine() && c.brokenHandleUnderWine) {
-    GTEST_SKIP() << "under Wine a closed descriptor is a broken handle, not a missing one";
-  }
   const RunResult result = RunProgram(c.options);
   const std::string message = c.brokenPipe ? BrokenPipeMessage() : c.message;
   if (!message.empty()) ExpectReport(result.err, message);
@@ -521,7 +526,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureCase{"reader gone, lost last output",
                                 {.input = "1\n", .out = Output::BrokenPipe},
                                 "",
-                                false,
                                 true},
                     FailureCase{"closed standard error",
                                 {.input = "3\n", .out = Output::DevFull, .err = Errors::Closed},
@@ -535,25 +539,19 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Every code the Linux program gives, each from a failure that brings it
-// about: the system's error, or the program's own code.
+// about: the system's error, or the program's own code, as the expected
+// table (tests/expected_codes.h) gives them. CodeTest's are the same on
+// Windows (and under Wine).
 struct CodeCase {
   std::string name;
   RunOptions options;
   std::string out;
-  std::string message;
-  // Whether Windows (and Wine) give the same code for the same failure.
-  bool sameUnderWine = false;
+  std::int32_t code;
 };
 
 void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 
-class LinuxCodeTest : public testing::TestWithParam<CodeCase> {};
-
-TEST_P(LinuxCodeTest, IsTheOneTheTableGives) {
-  const CodeCase& c = GetParam();
-  if (UnderWine() && !c.sameUnderWine) {
-    GTEST_SKIP() << "the table is the Linux program's translation of errno values";
-  }
+void ExpectTheCode(const CodeCase& c) {
   if (!c.options.inject.empty() && !CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   RunOptions options = c.options;
   if (options.inject.starts_with("read:")) {
@@ -564,45 +562,66 @@ TEST_P(LinuxCodeTest, IsTheOneTheTableGives) {
   }
   const RunResult result = RunProgram(options);
   EXPECT_SAME_BYTES(result.out, c.out);
-  ExpectReport(result.err, c.message);
+  ExpectReport(result.err, expected::MessageOf(c.code) + "\\.");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.signal, 0);
 }
 
-// A read that keeps failing ends the run after three prompts.
-CodeCase FailingReads(const std::string& error, const std::string& message) {
-  return {error, {.input = "3\n", .inject = "read:error=" + error}, Prompts(3), message};
+class CodeTest : public testing::TestWithParam<CodeCase> {};
+class LinuxCodeTest : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(CodeTest, IsTheOneTheTableGives) { ExpectTheCode(GetParam()); }
+TEST_P(LinuxCodeTest, IsTheOneTheTableGives) { ExpectTheCode(GetParam()); }
+
+// Each errno of the table, as every read of the input fails with it: after
+// three prompts, its code. And an errno with no code of its own.
+std::vector<CodeCase> FailingReads() {
+  std::vector<CodeCase> cases{{"EIO", {.input = "3\n"}, Prompts(3), expected::OtherErrno}};
+  for (const expected::ErrnoCode& row : expected::ErrnoCodes) {
+    cases.push_back({strerrorname_np(row.error), {.input = "3\n"}, Prompts(3), row.code});
+  }
+  for (CodeCase& c : cases) c.options.inject = "read:error=" + c.name;
+  return cases;
 }
 
+const auto CaseName = [](const testing::TestParamInfo<CodeCase>& info) { return info.param.name; };
+
+INSTANTIATE_TEST_SUITE_P(Table, CodeTest,
+                         testing::Values(CodeCase{"DirectoryAsInput",
+                                                  {.in = Input::Directory},
+                                                  Prompts(3),
+                                                  expected::CodeOfErrno(EISDIR)},
+                                         CodeCase{"FullDevice",
+                                                  {.input = "3\n", .out = Output::DevFull},
+                                                  "",
+                                                  expected::CodeOfErrno(ENOSPC)}),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(FailingReads, LinuxCodeTest, testing::ValuesIn(FailingReads()), CaseName);
 INSTANTIATE_TEST_SUITE_P(
     Table, LinuxCodeTest,
-    testing::Values(
-        CodeCase{"DirectoryAsInput", {.in = Input::Directory}, Prompts(3), "I/O error 1\\.", true},
-        FailingReads("ENOENT", "File not found\\."),
-        FailingReads("EMFILE", "Too many open files\\."),
-        FailingReads("ENFILE", "Too many open files\\."),
-        FailingReads("EACCES", "File access denied\\."),
-        FailingReads("EPERM", "File access denied\\."),
-        CodeCase{"InputOpenedForWritingOnly",
-                 {.input = "3\n", .in = Input::WriteOnlyFile},
-                 Prompts(3),
-                 "I/O error 6\\."},
-        FailingReads("EBADF", "I/O error 6\\."),
-        CodeCase{"WriteTakingNothing",
-                 {.input = "1\n", .inject = "write:retval=0:when=1"},
-                 "",
-                 "I/O error 29\\."},
-        FailingReads("EIO", "I/O error 31\\."), FailingReads("EINVAL", "I/O error 87\\."),
-        CodeCase{
-            "FullDevice", {.input = "3\n", .out = Output::DevFull}, "", "I/O error 112\\.", true},
-        CodeCase{"FileSizeLimit",
-                 {.input = "1\n", .inject = "write:error=EFBIG:when=1"},
-                 "",
-                 "I/O error 112\\."},
-        CodeCase{"ReaderGone", {.input = "1\n", .out = Output::BrokenPipe}, "", "I/O error 232\\."},
-        CodeCase{"ClosedInput", {.in = Input::Closed}, Prompts(3), "I/O error 104\\."},
-        CodeCase{"ClosedOutput", {.input = "3\n", .out = Output::Closed}, "", "I/O error 105\\."}),
-    [](const testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
+    testing::Values(CodeCase{"InputOpenedForWritingOnly",
+                             {.input = "3\n", .in = Input::WriteOnlyFile},
+                             Prompts(3),
+                             expected::CodeOfErrno(EBADF)},
+                    CodeCase{"WriteTakingNothing",
+                             {.input = "1\n", .inject = "write:retval=0:when=1"},
+                             "",
+                             expected::WriteFault},
+                    CodeCase{"FileSizeLimit",
+                             {.input = "1\n", .inject = "write:error=EFBIG:when=1"},
+                             "",
+                             expected::CodeOfErrno(EFBIG)},
+                    CodeCase{"ReaderGone",
+                             {.input = "1\n", .out = Output::BrokenPipe},
+                             "",
+                             expected::CodeOfErrno(EPIPE)},
+                    CodeCase{
+                        "ClosedInput", {.in = Input::Closed}, Prompts(3), expected::InputNotOpened},
+                    CodeCase{"ClosedOutput",
+                             {.input = "3\n", .out = Output::Closed},
+                             "",
+                             expected::OutputNotOpened}),
+    CaseName);
 
 TEST(Failure, ReaderGoneIsReportedAtTheFirstWriteOut) {
   const RunResult result =
@@ -697,13 +716,13 @@ struct FileNameCase {
 
 void PrintTo(const FileNameCase& c, std::ostream* os) { *os << c.name; }
 
-class FileNameTest : public testing::TestWithParam<FileNameCase> {};
+class LinuxFileNameTest : public testing::TestWithParam<FileNameCase> {};
 
 // A line end would split the report's first line, and an escape, C0 or C1
 // (CSI is 0x9B, or C2 9B in UTF-8), would reach a terminal as a command:
 // each control character is shown as '?', and so is each byte that is no
 // part of valid UTF-8. A name that is valid UTF-8 stays whole.
-TEST_P(FileNameTest, ReachesNoTerminalRaw) {
+TEST_P(LinuxFileNameTest, ReachesNoTerminalRaw) {
   if (UnderWine()) {
     GTEST_SKIP() << "these are Linux file names' bytes; the rule for Windows text is the unit "
                     "tests' (ReportTest)";
@@ -718,7 +737,7 @@ TEST_P(FileNameTest, ReachesNoTerminalRaw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, FileNameTest,
+    Names, LinuxFileNameTest,
     testing::Values(FileNameCase{"C0", "ma\x1b[31mtice\nnew", "ma?[31mtice?new"},
                     FileNameCase{"C1",
                                  "ma\x9b"

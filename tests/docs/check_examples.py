@@ -2,9 +2,13 @@
 """Runs the examples of the README and of the manual page against the built
 program and compares the bytes they show with the bytes it gives.
 
-  check_examples.py PROGRAM README.md MANUAL-PAGE README.txt [REFERENCE]
+  check_examples.py PROGRAM FACTS README.md MANUAL-PAGE README.txt [REFERENCE]
   check_examples.py --windows PROGRAM.EXE WINE-LAUNCHER README.md README.txt
 
+- FACTS is a program that prints what the program's source says the
+  documents state: the largest size of a board. Each statement below that
+  gives the range of sizes is the documents' with that size, and true of
+  the program at it and just above it.
 - The README's terminal session (the block that starts with "$ build/matice")
   runs on a pseudo-terminal: each answer shown after a prompt is typed when
   that prompt appears, then Enter for the final wait. What the terminal
@@ -20,7 +24,8 @@ program and compares the bytes they show with the bytes it gives.
   must be the one this program prints for that size: the same bytes on
   every system, so a board drawn with another mark shows here too. The
   words the documents and the package's description use for the mark
-  ("asterisks") must name the mark the program prints. And the benchmarks'
+  ("asterisks") must name the mark the program prints: the README, the
+  manual page, README.txt and the package's description. And the benchmarks'
   reference program (REFERENCE, when built) must print what this one does.
 - With --windows, the Command Prompt sessions ("C:\\matice>COMMAND" lines,
   in the README's blocks and the indented ones of the zip's README.txt) run
@@ -197,26 +202,48 @@ def run_cmd_session(program, launcher, block, where):
         if got != expected[number]:
             failures.append(f"{where}: C:\\matice>{command}\n  shown   {expected[number]!r}\n"
                             f"  printed {got!r}")
+    return len(steps)
 
 
-def verdict(checked, what, least):
-    """Prints the failures and the count; a count below what the documents
-    hold means the parsing lost some."""
+def verdict(checked, what, held):
+    """Prints the failures and the count; a count other than what the
+    documents hold, counted line by line, means the parsing lost some."""
     for failure in failures:
         print("FAIL:", failure)
     print(f"{checked} {what} checked, {len(failures)} failed")
-    if checked < least:
-        print(f"FAIL: fewer {what} than the documents hold ({least})")
+    if checked != held:
+        print(f"FAIL: {checked} {what} checked, where the documents hold {held}")
         return 1
     return 1 if failures else 0
+
+
+def held(readme, manual, readme_txt, reference):
+    """What the documents hold, counted by their lines, not as the checks
+    parse them: the README's lines that run the program ("$ " and matice),
+    the session among them; the manual page's example commands; the boards
+    of README.txt's indented sessions; and the statements, the documents
+    that name the mark, and the reference's sizes."""
+    readme_runs = [line for line in open(readme).read().split("\n")
+                   if line.startswith("$ ") and re.search(r"\bmatice\b", line)
+                   and not line.startswith(("$ make", "$ cmake"))]
+    examples = open(manual).read().split("\n.SH EXAMPLES\n", 1)[1].split("\n.SH ", 1)[0]
+    manual_runs = [line for line in examples.split("\n") if line.startswith("$ ")]
+    boards = [line for line in open(readme_txt).read().split("\n")
+              if line.startswith("    ") and line.endswith(TITLE)]
+    return (len(readme_runs) + len(manual_runs) + len(boards) + len(statements()) + 4 +
+            (3 if reference else 0))
 
 
 def main_windows(program, launcher, readme, readme_txt):
     checked = 0
     for block, where in cmd_sessions(readme, readme_txt):
-        run_cmd_session(program, launcher, block, where)
-        checked += 1
-    return verdict(checked, "Command Prompt sessions", 3)
+        checked += run_cmd_session(program, launcher, block, where)
+    # The commands the documents show at a Command Prompt, line by line: in
+    # the README's blocks, and indented by four in README.txt.
+    shown = [line for line in open(readme).read().split("\n") if line.startswith(CMD_PROMPT)]
+    shown += [line for line in open(readme_txt).read().split("\n")
+              if line.startswith("    " + CMD_PROMPT)]
+    return verdict(checked, "Command Prompt commands", len(shown))
 
 
 def printed(program, answers):
@@ -273,7 +300,7 @@ def check_mark_names(program, documents):
 def check_reference(program, reference):
     """The benchmarks' reference prints what the program prints, for the
     one well-formed line it reads."""
-    for size in (1, 7, 99):
+    for size in (1, 7, LARGEST):
         answers = f"{size}\n\n"
         if printed(reference, answers) != printed(program, answers):
             failures.append(f"{reference}: prints another board of {size} than {program}")
@@ -295,39 +322,55 @@ def board(size):
 # program that no longer does what one says, fails here. A DIRECTORY as
 # input stands for standard input that cannot be read.
 DIRECTORY = None
-STATEMENTS = [
-    ("README.md", "Tokens are separated by blanks: any byte 0x20 or lower, line ends included, "
-                  "except 0x1A (Ctrl-Z), which ends the input for good wherever it stands.",
-     [("\x01\t 5\x1f\n\n", 1, 5, 0, None),
-      ("\x1a5\n\n", 1, None, 1, "Read beyond end of file."),
-      ("5\x1a\n7\n", 1, 5, 0, None)]),
-    ("README.md", "The rest of the line is discarded, and empty lines bring no new prompt.",
-     [("3 9\n\n", 1, 3, 0, None), ("\n\n \t\n5\n\n", 1, 5, 0, None)]),
-    ("README.md", "Only odd numbers from 1 to 99 are kept. Anything else (`4`, `0`, `100`, `-3`, "
-                  "`12abc`, `1.5`, a token longer than 32 characters) brings the prompt again.",
-     [("4\n0\n100\n-3\n12abc\n1.5\n" + "9" * 33 + "\n1\n\n", 8, 1, 0, None)]),
-    ("README.md", "At a prompt, Ctrl-D (at the start of a line) ends the input: the program "
-                  "reports \"Read beyond end of file.\" and exits with 1.",
-     [("", 1, None, 1, "Read beyond end of file."),
-      ("0\n", 2, None, 1, "Read beyond end of file.")]),
-    ("README.md", "At the final wait, Ctrl-D ends the run normally, like Enter (exit 0).",
-     [("5\n", 1, 5, 0, None), ("5\n\n", 1, 5, 0, None)]),
-    ("README.md", "When reading fails at three prompts in a row, the run ends with the code of "
-                  "the last failed read, whatever else that prompt's line held.",
-     [(DIRECTORY, 3, None, 1, "I/O error 1.")]),
-    ("matice.1", "The rest of that line is discarded. Empty lines are skipped without a new "
-                 "prompt.",
-     [("5 7\n\n", 1, 5, 0, None), ("\n\r\n\t\n7\n\n", 1, 7, 0, None)]),
-    ("matice.1", "A line ends with LF or CR LF; a CR alone does not end it.",
-     [("7\r\n\n", 1, 7, 0, None), ("4\r5\n7\n\n", 2, 7, 0, None)]),
-    ("matice.1", "A token longer than 32 bytes is no number.",
-     [("0" * 31 + "79\n3\n\n", 2, 3, 0, None), ("0" * 30 + "99\n\n", 1, 99, 0, None)]),
-    ("matice.1", "A number that is out of range, even, or no number at all brings the prompt "
-                 "again, with no message.",
-     [("0\n4\nabc\n5\n\n", 4, 5, 0, None)]),
-    ("matice.1", "The end of the input, or a byte 0x1A, ends the input for good",
-     [("\x1a7\n\n", 1, None, 1, "Read beyond end of file.")]),
-]
+LARGEST = None  # the largest size of a board, as FACTS says
+
+
+def statements():
+    top, above = LARGEST, LARGEST + 2
+    return [
+        ("README.md", "Tokens are separated by blanks: any byte 0x20 or lower, line ends included, "
+                      "except 0x1A (Ctrl-Z), which ends the input for good wherever it stands.",
+         [("\x01\t 5\x1f\n\n", 1, 5, 0, None),
+          ("\x1a5\n\n", 1, None, 1, "Read beyond end of file."),
+          ("5\x1a\n7\n", 1, 5, 0, None)]),
+        ("README.md", "The rest of the line is discarded, and empty lines bring no new prompt.",
+         [("3 9\n\n", 1, 3, 0, None), ("\n\n \t\n5\n\n", 1, 5, 0, None)]),
+        ("README.md", f"Only odd numbers from 1 to {top} are kept. Anything else (`4`, `0`, "
+                      f"`{top + 1}`, `-3`, `12abc`, `1.5`, a token longer than 32 characters) brings "
+                      f"the prompt again.",
+         [(f"4\n0\n{top + 1}\n-3\n12abc\n1.5\n" + "9" * 33 + "\n1\n\n", 8, 1, 0, None),
+          (f"{above}\n{top}\n\n", 2, top, 0, None)]),
+        ("README.md", f"the program asks again for anything that is not an odd number from 1 to "
+                      f"{top}, with no message",
+         [(f"{above}\n{top + 1}\n{top}\n\n", 3, top, 0, None)]),
+        ("README.md", f"takes only an odd whole number from 1 to {top},",
+         [(f"{top}\n\n", 1, top, 0, None), (f"{above}\n1\n\n", 2, 1, 0, None)]),
+        ("description.txt", f"takes an odd whole number from 1 to {top},",
+         [(f"{top}\n\n", 1, top, 0, None), (f"{above}\n1\n\n", 2, 1, 0, None)]),
+        ("matice.1", f"It accepts only an odd whole number from 1 to {top}.",
+         [(f"{top}\n\n", 1, top, 0, None), (f"{above}\n1\n\n", 2, 1, 0, None)]),
+        ("README.md", "At a prompt, Ctrl-D (at the start of a line) ends the input: the program "
+                      "reports \"Read beyond end of file.\" and exits with 1.",
+         [("", 1, None, 1, "Read beyond end of file."),
+          ("0\n", 2, None, 1, "Read beyond end of file.")]),
+        ("README.md", "At the final wait, Ctrl-D ends the run normally, like Enter (exit 0).",
+         [("5\n", 1, 5, 0, None), ("5\n\n", 1, 5, 0, None)]),
+        ("README.md", "When reading fails at three prompts in a row, the run ends with the code of "
+                      "the last failed read, whatever else that prompt's line held.",
+         [(DIRECTORY, 3, None, 1, "I/O error 1.")]),
+        ("matice.1", "The rest of that line is discarded. Empty lines are skipped without a new "
+                     "prompt.",
+         [("5 7\n\n", 1, 5, 0, None), ("\n\r\n\t\n7\n\n", 1, 7, 0, None)]),
+        ("matice.1", "A line ends with LF or CR LF; a CR alone does not end it.",
+         [("7\r\n\n", 1, 7, 0, None), ("4\r5\n7\n\n", 2, 7, 0, None)]),
+        ("matice.1", "A token longer than 32 bytes is no number.",
+         [("0" * 31 + "79\n3\n\n", 2, 3, 0, None), (str(top).zfill(32) + "\n\n", 1, top, 0, None)]),
+        ("matice.1", "A number that is out of range, even, or no number at all brings the prompt "
+                     "again, with no message.",
+         [("0\n4\nabc\n5\n\n", 4, 5, 0, None)]),
+        ("matice.1", "The end of the input, or a byte 0x1A, ends the input for good",
+         [("\x1a7\n\n", 1, None, 1, "Read beyond end of file.")]),
+    ]
 
 
 def prose(text):
@@ -342,7 +385,7 @@ def check_statements(program, documents):
     """Each statement of the documents about the input, there as it stands,
     and true of the program."""
     texts = {os.path.basename(document): prose(open(document).read()) for document in documents}
-    for document, statement, cases in STATEMENTS:
+    for document, statement, cases in statements():
         if statement not in texts[document]:
             failures.append(f"{document} no longer says: {statement}\n  (tests/docs/check_examples.py"
                             f" holds each statement about the input with inputs that show it)")
@@ -369,20 +412,23 @@ def check_statements(program, documents):
                                 f" report {shown!r}, output {done.stdout[:200]!r}; expected exit "
                                 f"{status}, report {message!r}, {prompts} prompt(s) and "
                                 f"{'the board of %d' % size if size else 'no board'}")
-    return len(STATEMENTS)
+    return len(statements())
 
 
 def main():
     if sys.argv[1] == "--windows":
         return main_windows(*sys.argv[2:6])
-    program, readme, manual, readme_txt = sys.argv[1:5]
+    global LARGEST
+    program, facts, readme, manual, readme_txt = sys.argv[1:6]
+    reference = sys.argv[6] if len(sys.argv) > 6 else None
+    LARGEST = int(subprocess.run([facts], capture_output=True, check=True).stdout)
     checked = check_zip_readme(program, readme_txt)
-    checked += check_statements(program, [readme, manual])
     top = os.path.dirname(os.path.abspath(readme))
-    checked += check_mark_names(program, [readme, manual, readme_txt,
-                                          os.path.join(top, "cmake", "package.cmake")])
-    if len(sys.argv) > 5:
-        checked += check_reference(program, sys.argv[5])
+    description = os.path.join(top, "packaging", "description.txt")
+    checked += check_statements(program, [readme, manual, description])
+    checked += check_mark_names(program, [readme, manual, readme_txt, description])
+    if reference:
+        checked += check_reference(program, reference)
     for block in blocks_of_readme(open(readme).read()):
         if block.startswith("$ build/matice\n"):
             run_session(program, block, readme)
@@ -398,7 +444,7 @@ def main():
             for command, expected in commands(block):
                 run_command(program, command, expected, True, manual, scratch)
                 checked += 1
-    return verdict(checked, "examples and statements", 22)
+    return verdict(checked, "examples and statements", held(readme, manual, readme_txt, reference))
 
 
 sys.exit(main())

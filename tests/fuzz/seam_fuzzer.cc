@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "expected_codes.h"
 #include "fake/program_state.h"
 #include "platform/posix_calls.h"
 #include "printed_board.h"
@@ -76,41 +77,17 @@ bool DeliversMessages(InputKind kind) {
 
 bool IsSocket(InputKind kind) { return kind == InputKind::StreamSocket || DeliversMessages(kind); }
 
-// The model's own table: the Windows code of each errno the program knows,
-// 31 for every other, and the message a report gives for a code.
-std::int32_t CodeOf(int error) {
-  switch (error) {
-    case ENOENT: return 2;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM: return 5;
-    case EBADF: return 6;
-    case EISDIR: return 1;
-    case EINVAL: return 87;
-    case ENOSPC:
-    case EFBIG: return 112;
-    case EPIPE: return 232;
-    default: return 31;
-  }
-}
-
-std::string MessageOf(std::int32_t code) {
-  switch (code) {
-    case 2: return "File not found";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    default: return "I/O error " + std::to_string(code);
-  }
-}
+// The expected table of the codes (tests/expected_codes.h), and the
+// message a report gives for a code.
+using expected::CodeOfErrno;
+using expected::MessageOf;
 
 // The codes of the failures that are no errno.
-constexpr std::int32_t InputNotOpened = 104;
-constexpr std::int32_t OutputNotOpened = 105;
-constexpr std::int32_t WriteFault = 29;  // a write took nothing, or claims more
-constexpr std::int32_t ReadFault = 30;   // a read claims more than was asked
-constexpr std::int32_t MessageCut = 234;
+constexpr std::int32_t InputNotOpened = expected::InputNotOpened;
+constexpr std::int32_t OutputNotOpened = expected::OutputNotOpened;
+constexpr std::int32_t WriteFault = expected::WriteFault;
+constexpr std::int32_t ReadFault = expected::ReadFault;
+constexpr std::int32_t MessageCut = expected::MessageCut;
 
 struct ReadAnswer {
   enum Kind { Bytes, Failure, End, TooMany } kind;
@@ -141,10 +118,15 @@ struct WriteCall {
   bool goesOn;
 };
 
-// The failures a read or a write can give: each errno the program knows, a
-// few it does not, an interruption, and "not ready".
-constexpr std::array Errors{EINTR, EIO,    EAGAIN, ENOENT, EMFILE, ENFILE, EACCES,    EPERM,
-                            EBADF, EISDIR, EINVAL, ENOSPC, EFBIG,  EPIPE,  ECONNRESET};
+// The failures a read or a write can give: an interruption, "not ready", a
+// few errnos the program has no code of its own for, and each that has one.
+constexpr std::array<int, 4 + expected::ErrnoCodes.size()> Errors = [] {
+  std::array<int, 4 + expected::ErrnoCodes.size()> errors{EINTR, EIO, EAGAIN, ECONNRESET};
+  for (std::size_t row = 0; row < expected::ErrnoCodes.size(); ++row) {
+    errors[4 + row] = expected::ErrnoCodes[row].error;
+  }
+  return errors;
+}();
 
 // How far above the size asked a read's count may lie.
 constexpr std::array<std::size_t, 6> Overs{1, 2, 127, 128, 4096, 669450};
@@ -226,7 +208,7 @@ long AnswerRead(char* buffer, std::size_t size, int& flags) {
     case ReadAnswer::Failure:
       if (IsFailure(answer.error)) {
         Sys.events.push_back({Event::Failure, {}});
-        Failed(CodeOf(answer.error));
+        Failed(CodeOfErrno(answer.error));
       }
       return Fail(answer.error);
     case ReadAnswer::TooMany:
@@ -279,7 +261,7 @@ long TakeWrite(const char* bytes, std::size_t size) {
       return static_cast<long>(size + answer.count);
     case WriteAnswer::Failure:
       if (IsFailure(answer.error)) {
-        WriteFailed(CodeOf(answer.error));
+        WriteFailed(CodeOfErrno(answer.error));
       } else {
         Sys.unfinished = size;
       }
@@ -631,7 +613,7 @@ void CheckRun(int code) {
   Check(Sys.report.starts_with("Exception ") && Sys.report.ends_with("\r\n\r\n"),
         "exit 1 with a report");
   const std::string_view message = ReportedMessage(Sys.report);
-  if (message == MessageOf(100)) {
+  if (message == MessageOf(expected::ReadBeyondEnd)) {
     Check(!answer.has_value() && lines.ended,
           "the input ended only when it did, and no line could be the answer");
     return;
@@ -706,9 +688,9 @@ int poll(pollfd& descriptor, int timeout) {
   if (error != EINTR) {
     if (descriptor.fd == 0) {
       Sys.events.push_back({Event::Failure, {}});
-      Failed(CodeOf(error));
+      Failed(CodeOfErrno(error));
     } else {
-      WriteFailed(CodeOf(error));
+      WriteFailed(CodeOfErrno(error));
       Sys.unfinished = 0;
     }
   }

@@ -34,9 +34,10 @@ deb=$(ls "$scratch"/package/*.deb)
 # Listed once, and read whole: grep -q would stop reading at its first
 # match, and dpkg-deb report the broken pipe as an error.
 contents=$(dpkg -c "$deb")
-for path in /usr/bin/matice /usr/share/man/man1/matice.1.gz /usr/share/doc/matice/copyright; do
-  printf '%s\n' "$contents" | grep -q "$path\$" || { echo "the .deb lacks $path"; exit 1; }
-done
+# The files the build lists, each under /usr, and nothing else but folders.
+files=$(printf '%s\n' "$contents" | awk '$1 !~ /^d/ { print $NF }' | sort | tr '\n' ' ')
+expected=$(sed 's|^|./usr/|' "$build/packaged-files.txt" | sort | tr '\n' ' ')
+[ "$files" = "$expected" ] || { echo "the .deb holds: $files"; echo "the build lists: $expected"; exit 1; }
 echo "installed and packaged: $(basename "$deb")"
 # The build as it ships (not a sanitizer build): as a distribution's package.
 if [ "${2:-}" = --as-shipped ]; then "$(dirname "$0")/../release/check-package.sh" "$deb"; fi

@@ -35,24 +35,28 @@ mkdir "$tree"
 mkdir -p "$tree/debian/source"
 echo '3.0 (native)' >"$tree/debian/source/format"
 cp "$source/packaging/changelog" "$tree/debian/changelog"
-cat >"$tree/debian/control" <<'EOF'
+# Its Build-Depends as the README gives them to packagers, and its
+# description as the project's own package has it.
+build_depends=$(sed -n '/^Build-Depends:/,/^```/p' "$source/README.md" | sed '$d')
+[ -n "$build_depends" ] || { echo "FAIL: the README gives no Build-Depends"; exit 1; }
+{
+  cat <<'EOF'
 Source: matice
 Section: utils
 Priority: optional
 Maintainer: the matice developers <maintainers@users.noreply.example>
-Build-Depends: debhelper-compat (= 13), cmake (>= 3.25), g++,
- libgtest-dev <!nocheck>, strace:native <!nocheck>, python3:native <!nocheck>
+EOF
+  printf '%s\n' "$build_depends"
+  cat <<'EOF'
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
 
 Package: matice
 Architecture: any
 Depends: ${shlibs:Depends}, ${misc:Depends}
-Description: prints a chequered board of asterisks of a chosen size
- matice asks for the size of a square board on standard input, takes an
- odd whole number from 1 to 99, and prints a chequered board of asterisks
- of that size under a title line, then waits for one more line.
 EOF
+  sed -n '1s/^/Description: /p; 2,$s/^/ /p' "$source/packaging/description.txt"
+} >"$tree/debian/control"
 cat >"$tree/debian/copyright" <<'EOF'
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: matice
