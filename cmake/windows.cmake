@@ -81,11 +81,14 @@ foreach(arch x86_64 i686)
   string(TOUPPER ${arch} upper)
   if(MINGW_${upper})
     set(object ${CMAKE_BINARY_DIR}/windows-layer/platform-win32-${arch}.o)
+    # The headers it reads are the compiler's to say (-MD), as for every
+    # other object of the build.
     add_custom_command(OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows-layer
-      COMMAND ${MINGW_${upper}} ${layer_flags} -c ${layer_source} -o ${object}
-      DEPENDS ${layer_source} ${PROJECT_SOURCE_DIR}/src/platform/platform.h
-              ${PROJECT_SOURCE_DIR}/src/platform/module_path.h
+      COMMAND ${MINGW_${upper}} ${layer_flags} -MD -MF ${object}.d -c ${layer_source}
+              -o ${object}
+      DEPENDS ${layer_source}
+      DEPFILE ${object}.d
       COMMENT "Compiling the Windows platform layer for ${arch}"
       VERBATIM)
     add_custom_target(matice_windows_layer_${arch} DEPENDS ${object})

@@ -29,11 +29,12 @@ class StdInTest : public testing::Test {
   }
 };
 
-#ifdef MATICE_ASSERTIONS
+// The core the unit tests link checks the promises its callers make: one
+// broken ends the process, and says which. (Where it checked none, this
+// fails, rather than going unseen.)
 TEST_F(StdInTest, PuttingBackWhatWasNeverTakenBreaksAPromise) {
   EXPECT_DEATH(PutBack(StdIn), "broken promise: stream.open && stream.position > 0");
 }
-#endif
 
 TEST_F(StdInTest, ReadsAtMost128BytesOnlyWhenNothingUnreadIsHeld) {
   const std::string blanks(200, ' ');

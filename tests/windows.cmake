@@ -76,8 +76,12 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
   # Clean-up, not a check: the server may have ended already.
   add_test(NAME windows.wine-server-stop
     COMMAND sh -c "WINEPREFIX='${prefix}' wineserver -k 2>/dev/null; exit 0")
-  set_tests_properties(windows.wine-prefix PROPERTIES FIXTURES_SETUP wine)
-  set_tests_properties(windows.wine-server-stop PROPERTIES FIXTURES_CLEANUP wine)
+  set_tests_properties(windows.wine-prefix PROPERTIES LABELS windows FIXTURES_SETUP wine)
+  add_test(NAME windows.wine-prefix-asks-nothing
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check-wine-prefix.sh ${prefix})
+  set_tests_properties(windows.wine-prefix-asks-nothing
+    PROPERTIES LABELS windows FIXTURES_REQUIRED wine)
+  set_tests_properties(windows.wine-server-stop PROPERTIES LABELS windows FIXTURES_CLEANUP wine)
 
   # Every Windows program of the tests runs through exit_code.exe, which
   # hands on its exit code as Windows gives it: once a process has ended,

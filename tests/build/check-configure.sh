@@ -67,6 +67,39 @@ if configure caller-choices "-O2 -D_FORTIFY_SOURCE=2 -flto=auto -ffat-lto-object
   says caller-choices "the caller's fortify level and fat LTO objects stay the caller's" \
     -D_FORTIFY_SOURCE=2 '!-D_FORTIFY_SOURCE=3' -ffat-lto-objects '!-fno-fat-lto-objects'
 fi
+# No -O at all is no optimisation either; and -fno-lto is the caller's
+# choice too.
+if configure no-level "-g" -DBUILD_TESTING=OFF; then
+  says no-level "no -O fortifies nothing and leaves LTO out" '!-D_FORTIFY_SOURCE' '!-flto'
+fi
+if configure no-lto "-O2 -fno-lto" -DBUILD_TESTING=OFF; then
+  says no-lto "-fno-lto leaves LTO out" '!-flto=auto' -D_FORTIFY_SOURCE=3
+fi
+# The sanitizer build, and the core the unit tests link, check the promises
+# callers make; the program itself does not.
+if configure sanitized "-O1" -DMATICE_SANITIZE=ON; then
+  says sanitized "the sanitizer build checks promises" -DMATICE_ASSERTIONS
+fi
+if CXXFLAGS=-O2 cmake -S "$source" -B "$scratch/checked" -DCMAKE_BUILD_TYPE=None >/dev/null 2>&1; then
+  checked=$(python3 -c '
+import json, sys
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"].endswith("src/board/board.cc"):
+        print(("checked" if "matice_core_checked.dir" in entry["command"] else "program"),
+              "-DMATICE_ASSERTIONS" in entry["command"])
+' "$scratch/checked/compile_commands.json" | sort | tr '\n' ' ')
+  [ "$checked" = "checked True program False " ] && pass "the unit tests' core checks promises, the program not" ||
+    fail "which cores check promises: $checked"
+fi
+# Asked not to run the tests, among other options, a build has none.
+for options in "nocheck" "parallel=4 nocheck" "nocheck parallel=4" "noopt,nocheck"; do
+  if DEB_BUILD_OPTIONS=$options configure "nocheck-$(echo "$options" | tr -c 'a-z0-9\n' -)" "-O2"; then
+    tests=$(ctest --test-dir "$scratch/nocheck-$(echo "$options" | tr -c 'a-z0-9\n' -)" -N 2>/dev/null |
+            sed -n 's/^Total Tests: //p')
+    [ "$tests" = 0 ] && pass "DEB_BUILD_OPTIONS=\"$options\" registers no test" ||
+      fail "DEB_BUILD_OPTIONS=\"$options\" registers $tests tests"
+  fi
+done
 # Optimised, with nothing else said: the project's level and LTO.
 if configure optimised "-O2" -DBUILD_TESTING=OFF -DMATICE_WINDOWS=ON; then
   says optimised "-O2 alone is fortified at level 3 and optimised across files" \
@@ -111,7 +144,34 @@ fi
 # check it so.
 if make -s -C "$source" configure BUILD_DIR="$scratch/makefile" >"$scratch/makefile.log" 2>&1; then
   registers makefile unit unit.memory unit.platform "$BLACKBOX" docs.examples \
-    release.linux-hardening packaging.install-and-uninstall install-and-package
+    release.linux-hardening packaging.install-and-uninstall packaging.install-and-package
+  # make check runs the tests labelled quick, and no other choice of them;
+  # among them, the release check of the program as it ships.
+  recipe=$(make -n -s -C "$source" check BUILD_DIR="$scratch/makefile" | grep 'run-ctest.sh')
+  case $recipe in
+    *"--label-regex '^quick\$'"*) case $recipe in
+      *" -E "*|*" -R "*|*" -L "*|*--exclude*|*--tests-regex*) fail "make check also chooses by name: $recipe" ;;
+      *) pass "make check runs the tests labelled quick" ;; esac ;;
+    *) fail "make check does not run the tests labelled quick: $recipe" ;;
+  esac
+  quick=$(ctest --test-dir "$scratch/makefile" -N -L '^quick$' | sed -n 's/^ *Test *#[0-9]*: //p')
+  for test in unit unit.memory unit.platform docs.examples release.linux-hardening \
+              packaging.install-and-uninstall; do
+    echo "$quick" | grep -qx "$test" || fail "make check would not run $test"
+  done
+  # The Windows layer's object depends on the headers it reads, as the
+  # compiler lists them.
+  if grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$scratch/makefile/CMakeCache.txt" &&
+     cmake --build "$scratch/makefile" --target matice_windows_layer >/dev/null 2>&1 &&
+     [ -f "$scratch/makefile/windows-layer/platform-win32-x86_64.o" ]; then
+    depfile=$(awk '/^# Custom command for windows-layer\/platform-win32-x86_64.o$/ { found = 1 }
+                   found && /^  depfile = / { print $3; exit }' "$scratch/makefile/build.ninja")
+    grep -q 'src/platform/platform.h' "${depfile:-/dev/null}" &&
+      pass "the Windows layer's object depends on platform.h, as the compiler says" ||
+      fail "the Windows layer's object does not depend on platform.h"
+  else
+    echo "note: no Ninja or no MinGW-w64 compiler: the Windows layer's dependencies not checked"
+  fi
 else
   tail -n 20 "$scratch/makefile.log"
   fail "make configure"
