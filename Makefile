@@ -71,7 +71,7 @@ HOST_TEST_TARGETS = matice out_of_memory_at_start matice_unit_tests matice_memor
   matice_platform_tests matice_blackbox_tests matice_windows_layer matice_installed
 check: configure
 	$(BUILD) --target $(HOST_TEST_TARGETS)
-	$(CTEST) $(BUILD_DIR) --parallel $(JOBS) -E '^(windows|install|release\.debian|build\.)'
+	$(CTEST) $(BUILD_DIR) --parallel $(JOBS) --label-regex '^quick$$'
 
 # Every test, in three stages: the release build (with the Windows programs
 # under Wine), the unit and black-box tests again with AddressSanitizer and
@@ -91,14 +91,14 @@ test:
 	done; \
 	[ -z "$$failed" ]
 
+# (The tests that build read JOBS too.)
 test-release: build
-	$(CTEST) $(BUILD_DIR) --parallel $(JOBS)
+	JOBS=$(JOBS) $(CTEST) $(BUILD_DIR) --parallel $(JOBS)
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATICE_SANITIZE=ON -DMATICE_WINDOWS=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
-	ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  $(CTEST) $(SANITIZE_DIR) --parallel $(JOBS)
+	$(CTEST) $(SANITIZE_DIR) --parallel $(JOBS)
 
 test-fuzz:
 	@if ! command -v clang++ >/dev/null; then \

@@ -23,6 +23,8 @@ foreach(arch x86_64 i686)
     add_test(NAME windows-${arch}.release-hardening
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/check-pe.sh ${MATICE_OBJDUMP_${arch}}
               ${MATICE_WINDOWS_${arch}})
+    set_tests_properties(windows-${arch}.imports-system-dlls-only windows-${arch}.release-hardening
+                         PROPERTIES LABELS windows)
     # Built for the tests under Wine, by the whole build, not by make check.
     add_dependencies(matice_windows_tests matice_windows_${arch}
                      matice_windows_${arch}-test-programs)
@@ -45,7 +47,8 @@ endif()
 if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
   set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
   # Wine reads file names as UTF-8 in this locale, whatever the caller's.
-  set(environment "WINEPREFIX='${prefix}' WINEDEBUG=-all LC_ALL=C.UTF-8")
+  # Nor does it write menus and file types into the user's home.
+  set(environment "WINEPREFIX='${prefix}' WINEDEBUG=-all LC_ALL=C.UTF-8 WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d'")
   if(wine32_runs)
     # The 32-bit loader finds no wine-preloader here; a small library in its
     # place reserves the address space Wine needs kept free. The emulator
@@ -125,13 +128,14 @@ exit \"\$status\"
                  --objdump=${MATICE_OBJDUMP_${arch}}
                  --out-of-memory-at-start=${MATICE_WINDOWS_DIR_${arch}}/out_of_memory_at_start.exe
       DISCOVERY_TIMEOUT ${discovery_timeout}
-      PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 1800)
+      TEST_FILTER "-Linux*:*/Linux*"  # (tests/blackbox/main.cc says why)
+      PROPERTIES LABELS windows FIXTURES_REQUIRED wine TIMEOUT 1800)
     set(through_file ${CMAKE_CURRENT_SOURCE_DIR}/windows/run-through-file.sh)
     add_test(NAME windows-${arch}.null-standard-input-is-no-handle
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/null_standard_input.exe
               ${MATICE_WINDOWS_${arch}})
     set_tests_properties(windows-${arch}.null-standard-input-is-no-handle
-      PROPERTIES FIXTURES_REQUIRED wine)
+      PROPERTIES LABELS windows FIXTURES_REQUIRED wine)
     add_test(NAME windows-${arch}.input-from-a-closed-pipe-ends-normally
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/closed_pipe_input.exe
               ${MATICE_WINDOWS_${arch}})
@@ -148,19 +152,19 @@ exit \"\$status\"
     set_tests_properties(windows-${arch}.input-from-a-closed-pipe-ends-normally
       windows-${arch}.input-in-messages-longer-than-a-read
       windows-${arch}.datagrams-longer-than-a-read windows-${arch}.kinds-of-handles
-      windows-${arch}.scripted-reads-and-writes PROPERTIES FIXTURES_REQUIRED wine)
+      windows-${arch}.scripted-reads-and-writes PROPERTIES LABELS windows FIXTURES_REQUIRED wine)
     add_test(NAME windows-${arch}.nowait-pipes-as-the-readme-says
       COMMAND ${through_file} ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/nowait_pipe.exe
               ${MATICE_WINDOWS_${arch}})
     set_tests_properties(windows-${arch}.nowait-pipes-as-the-readme-says
-      PROPERTIES FIXTURES_REQUIRED wine)
+      PROPERTIES LABELS windows FIXTURES_REQUIRED wine)
     # The Command Prompt sessions of the README and of the zip's README.txt.
     if(Python3_Interpreter_FOUND)
       add_test(NAME windows-${arch}.documents-sessions
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/docs/check_examples.py --windows
                 ${MATICE_WINDOWS_${arch}} ${launcher} ${PROJECT_SOURCE_DIR}/README.md
                 ${PROJECT_SOURCE_DIR}/packaging/README.txt)
-      set_tests_properties(windows-${arch}.documents-sessions PROPERTIES FIXTURES_REQUIRED wine)
+      set_tests_properties(windows-${arch}.documents-sessions PROPERTIES LABELS windows FIXTURES_REQUIRED wine)
     endif()
     # The context a top-level filter is given is the failing routine's. A
     # 32-bit program has no unwind tables to find it by, and gives the
@@ -170,7 +174,7 @@ exit \"\$status\"
         COMMAND ${through_file} --status 1 --says "the context is the failing routine's"
                 ${launcher} ${MATICE_WINDOWS_DIR_${arch}}/failure_context.exe)
       set_tests_properties(windows-${arch}.filter-sees-the-failing-routine
-        PROPERTIES FIXTURES_REQUIRED wine)
+        PROPERTIES LABELS windows FIXTURES_REQUIRED wine)
     endif()
   endfunction()
   if(have_x86_64)
@@ -203,6 +207,4 @@ if(windows_not_run)
     set(text "missing packages: ${packages}. ${text} Install them with apt-get (as .ci/run does) to run them.")
   endif()
   message(WARNING "${text}")
-  add_test(NAME windows.not-run COMMAND ${CMAKE_COMMAND} -E echo "SKIPPED: ${text}")
-  set_tests_properties(windows.not-run PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endif()

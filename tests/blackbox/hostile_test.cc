@@ -21,17 +21,17 @@
 namespace blackbox {
 namespace {
 
-TEST(Hostile, WritePastTheFileSizeLimitIsAFailedWrite) {
+TEST(LinuxHostile, WritePastTheFileSizeLimitIsAFailedWrite) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the limit would bind Wine's own files as well";
   const RunResult result =
-      RunProgram({.input = "99\n\n", .out = Output::File, .fileSizeLimit = 1024});
+      RunProgram({.input = "51\n\n", .out = Output::File, .fileSizeLimit = 1024});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_SAME_BYTES(result.out, (Prompt + Print(99)).substr(0, 1024));  // what fitted stays
+  EXPECT_SAME_BYTES(result.out, (Prompt + Print(51)).substr(0, 1024));  // what fitted stays
   ExpectReport(result.err, "I/O error 112\\.");
 }
 
-TEST(Hostile, FailedReadLosesNoLine) {
+TEST(LinuxHostile, FailedReadLosesNoLine) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   // The first read of the input fails without taking anything; the line
   // that then arrives is the answer to the second prompt, not the rest of
@@ -57,11 +57,11 @@ struct BrokenLineCase {
 
 void PrintTo(const BrokenLineCase& c, std::ostream* os) { *os << c.name; }
 
-class BrokenLineTest : public testing::TestWithParam<BrokenLineCase> {};
+class LinuxBrokenLineTest : public testing::TestWithParam<BrokenLineCase> {};
 
 // The second read of the input fails after part of a line was taken: the
 // rest of that line is skipped, never read as the next answer.
-TEST_P(BrokenLineTest, RestIsNoAnswer) {
+TEST_P(LinuxBrokenLineTest, RestIsNoAnswer) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   const BrokenLineCase& c = GetParam();
   const int before = ReadsBeforeInput();
@@ -81,7 +81,7 @@ TEST_P(BrokenLineTest, RestIsNoAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BrokenLineTest,
+    Cases, LinuxBrokenLineTest,
     testing::Values(
         // The first read ends after the first 9 of "99": the second 9 is no
         // answer, and nothing else was typed.
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                        2}),
     [](const testing::TestParamInfo<BrokenLineCase>& info) { return info.param.name; });
 
-TEST(Hostile, InputThatCannotBeOpenedOnceLosesNoLine) {
+TEST(LinuxUnsanitized, InputThatCannotBeOpenedOnceLosesNoLine) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   if (ProgramIsSanitized()) {
     GTEST_SKIP() << "the sanitizers' run-time asks about descriptors too, so the program's own "
@@ -122,13 +122,13 @@ TEST(Hostile, InputThatCannotBeOpenedOnceLosesNoLine) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
-class ReadCountTest : public testing::TestWithParam<int> {};
+class LinuxReadCountTest : public testing::TestWithParam<int> {};
 
 // Every read of the input said to give more than the 128 bytes it asked
 // for: going on would take memory past the buffer (a board of 7 made of the
 // program's own state, once). Each is a failed read instead, and three end
 // the run, with no board.
-TEST_P(ReadCountTest, AboveTheSizeAskedIsAFailedRead) {
+TEST_P(LinuxReadCountTest, AboveTheSizeAskedIsAFailedRead) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   if (ProgramIsSanitized() && GetParam() > 129) {
     GTEST_SKIP() << "the sanitizers' own read checks as many bytes as the read claims";
@@ -143,17 +143,18 @@ TEST_P(ReadCountTest, AboveTheSizeAskedIsAFailedRead) {
   ExpectReport(result.err, "I/O error 30\\.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Given, ReadCountTest, testing::Values(129, 669450));
+INSTANTIATE_TEST_SUITE_P(Given, LinuxReadCountTest, testing::Values(129));
+INSTANTIATE_TEST_SUITE_P(Unsanitized, LinuxReadCountTest, testing::Values(669450));
 
 // What a write is said to have taken: nothing (-1), or this many bytes more
 // than it was given.
-class WriteCountTest : public testing::TestWithParam<int> {};
+class LinuxWriteCountTest : public testing::TestWithParam<int> {};
 
 // A write said to take nothing, or more than the bytes it was given (the
 // prompt and a board of 1, written out at the end): asking again would take
 // nothing again, and going on would write memory past the bytes. The
 // write-out fails at once, and nothing more reaches the output.
-TEST_P(WriteCountTest, OtherThanTheBytesGivenIsAFailedWrite) {
+TEST_P(LinuxWriteCountTest, OtherThanTheBytesGivenIsAFailedWrite) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   if (ProgramIsSanitized() && GetParam() > 0) {
     GTEST_SKIP() << "the sanitizers' own write checks as many bytes as the write claims";
@@ -168,9 +169,10 @@ TEST_P(WriteCountTest, OtherThanTheBytesGivenIsAFailedWrite) {
   ExpectReport(result.err, "I/O error 29\\.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Taken, WriteCountTest, testing::Values(-1, 1, 88, 4057));
+INSTANTIATE_TEST_SUITE_P(Taken, LinuxWriteCountTest, testing::Values(-1));
+INSTANTIATE_TEST_SUITE_P(Unsanitized, LinuxWriteCountTest, testing::Values(1, 88, 4057));
 
-TEST(Hostile, RefusedSignalActionsStillGiveTheReport) {
+TEST(LinuxUnsanitized, RefusedSignalActionsStillGiveTheReport) {
   if (!CanTraceCalls()) GTEST_SKIP() << WhyCallsCannotBeTraced();
   if (ProgramIsSanitized()) GTEST_SKIP() << "the sanitizers' run-time sets signal actions itself";
   // As under a sandbox that refuses every change of a signal's action: a
@@ -182,7 +184,7 @@ TEST(Hostile, RefusedSignalActionsStillGiveTheReport) {
   ExpectReport(result.err, "I/O error 232\\.");
 }
 
-TEST(Hostile, ProgramStartedThroughADescriptorIsNamedByItsFile) {
+TEST(LinuxHostile, ProgramStartedThroughADescriptorIsNamedByItsFile) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
   if (UnderEmulator()) GTEST_SKIP() << "under an emulator the descriptor would be the emulator's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to tell the file";
@@ -204,7 +206,7 @@ TEST(Hostile, ProgramStartedThroughADescriptorIsNamedByItsFile) {
 
 // Started through another process's executable in /proc, the program is
 // named by its file, not "exe".
-TEST(Hostile, ProgramStartedThroughAnotherProcessIsNamedByItsFile) {
+TEST(LinuxHostile, ProgramStartedThroughAnotherProcessIsNamedByItsFile) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
   if (UnderEmulator()) GTEST_SKIP() << "under an emulator the executable is the emulator's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to tell the file";
@@ -227,7 +229,7 @@ TEST(Hostile, ProgramStartedThroughAnotherProcessIsNamedByItsFile) {
   EXPECT_EQ(other.exitCode, 1);
 }
 
-TEST(Hostile, ReportWithoutProcIsTheSame) {
+TEST(LinuxUnsanitized, ReportWithoutProcIsTheSame) {
   if (UnderWine()) GTEST_SKIP() << "Wine itself needs /proc";
   if (ProgramIsSanitized()) GTEST_SKIP() << "the sanitizers' run-time needs /proc itself";
   if (std::system("unshare -m sh -c 'umount -l /proc' >/dev/null 2>&1") != 0) {
@@ -241,7 +243,7 @@ TEST(Hostile, ReportWithoutProcIsTheSame) {
   EXPECT_EQ(withoutProc.exitCode, 1);
 }
 
-TEST(Hostile, DeletedExecutableKeepsItsName) {
+TEST(LinuxHostile, DeletedExecutableKeepsItsName) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
   if (UnderEmulator()) GTEST_SKIP() << "under an emulator the executable is the emulator's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to see the program start";
@@ -272,7 +274,7 @@ TEST(Hostile, DeletedExecutableKeepsItsName) {
 
 // A file may be named as /proc shows one that is gone: the name stays whole
 // while the file is there.
-TEST(Hostile, FileNamedAsDeletedKeepsItsWholeName) {
+TEST(LinuxHostile, FileNamedAsDeletedKeepsItsWholeName) {
   if (UnderWine()) GTEST_SKIP() << "under Wine the executable is Wine's, not the program's";
   if (UnderEmulator()) GTEST_SKIP() << "under an emulator the executable is the emulator's";
   if (access("/proc/self/exe", F_OK) != 0) GTEST_SKIP() << "no /proc to tell the file";
@@ -297,9 +299,9 @@ void PrintTo(const SmallStackCase& c, std::ostream* os) {
       << c.stackKiB << " KiB";
 }
 
-class SmallStackTest : public testing::TestWithParam<SmallStackCase> {};
+class LinuxSmallStackTest : public testing::TestWithParam<SmallStackCase> {};
 
-TEST_P(SmallStackTest, EndsAsWithAnyStack) {
+TEST_P(LinuxSmallStackTest, EndsAsWithAnyStack) {
   if (UnderWine()) GTEST_SKIP() << "Wine gives the program a stack of its own making";
   if (UnderEmulator()) GTEST_SKIP() << "an emulator gives the program a stack of its own making";
   const SmallStackCase& c = GetParam();
@@ -324,14 +326,16 @@ TEST_P(SmallStackTest, EndsAsWithAnyStack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SmallStackTest,
+    Cases, LinuxSmallStackTest,
     testing::Values(SmallStackCase{"3\n", Output::Pipe, Prompt + Print(3), ""},
                     SmallStackCase{"", Output::Pipe, Prompt, "Read beyond end of file\\."},
-                    SmallStackCase{"3\n", Output::DevFull, "", "I/O error 112\\."},
-                    // The least in which a normal run of the static program
-                    // always fits here (its start-up needs most of it): a
-                    // failure must fit too.
-                    SmallStackCase{"3\n", Output::Pipe, Prompt + Print(3), "", 16},
+                    SmallStackCase{"3\n", Output::DevFull, "", "I/O error 112\\."}));
+
+// The least in which a normal run of the static program always fits here
+// (its start-up needs most of it): a failure must fit too.
+INSTANTIATE_TEST_SUITE_P(
+    Unsanitized, LinuxSmallStackTest,
+    testing::Values(SmallStackCase{"3\n", Output::Pipe, Prompt + Print(3), "", 16},
                     SmallStackCase{"", Output::Pipe, Prompt, "Read beyond end of file\\.", 16},
                     SmallStackCase{"3\n", Output::DevFull, "", "I/O error 112\\.", 16}));
 

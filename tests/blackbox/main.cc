@@ -7,6 +7,12 @@
 // The objdump is one that reads the program's executable format; the last
 // program is the program's parts running out of memory before the run,
 // built alike.
+//
+// A test whose suite's name begins with "Linux" means something only for
+// the Linux program (its streams, calls, names and limits), and one whose
+// suite or instantiation is "Unsanitized" only where the program is not
+// built with the sanitizers: the build registers each only where it can
+// run (TEST_FILTER in tests/CMakeLists.txt and tests/windows.cmake).
 
 #include <gtest/gtest.h>
 

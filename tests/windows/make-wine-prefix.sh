@@ -15,8 +15,9 @@ wine32=${2:-}
 prefix=$WINEPREFIX
 export WINEDEBUG=-all
 # Without .NET and HTML engines: the program needs neither, and the prefix
-# must not ask to download them.
-export WINEDLLOVERRIDES='mscoree=;mshtml='
+# must not ask to download them. Without the menu builder: it would write
+# menus and file types into the user's home.
+export WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d'
 
 # Both views: 32-bit programs read their setting from a key of their own.
 # After each wineboot, which sets Wine's own debugger again.
@@ -28,14 +29,15 @@ no_debugger() {
   done
 }
 
-# (A prefix made before Auto was 1 has only .matice-ready: made again.)
-if [ ! -f "$prefix/.matice-ready-2" ]; then
+# (A prefix made before Auto was 1, or with the menu builder, has an older
+# marker: made again.)
+if [ ! -f "$prefix/.matice-ready-3" ]; then
   rm -rf "$prefix"
   mkdir -p "$prefix"
   "$wine" wineboot --init >/dev/null 2>&1
   no_debugger
   wineserver -w
-  touch "$prefix/.matice-ready-2"
+  touch "$prefix/.matice-ready-3"
 fi
 
 # 32-bit programs: a prefix made before 32-bit Wine was installed has no
