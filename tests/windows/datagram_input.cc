@@ -9,8 +9,8 @@
 // ends as it should; otherwise says what each got.
 //   datagram_input.exe PATH-OF-MATICE.EXE
 
-#include <windows.h>
 #include <winsock2.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
