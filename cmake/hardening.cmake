@@ -35,11 +35,33 @@ endif()
 set(MATICE_HARDENING_FLAGS "")
 set(matice_left_out "")
 
+# The probes below ask the compiler about one flag each. The caller's flags
+# stay out of them, but for those that choose the target (-m..., --target):
+# a word of the caller's that the compiler warns about (clang's "optimization
+# flag '-ffat-lto-objects' is not supported") would fail every probe, and
+# report flags the compiler takes as refused. A probe calls this first; the
+# flags it sets are the calling function's own.
+macro(matice_probe_without_caller_flags)
+  set(probe_flags "")
+  string(REGEX MATCHALL "(^| )(-m[^ ]+|--target=[^ ]+)" target_words "${CMAKE_CXX_FLAGS}")
+  foreach(word IN LISTS target_words)
+    string(STRIP "${word}" word)
+    string(APPEND probe_flags " ${word}")
+  endforeach()
+  set(CMAKE_CXX_FLAGS "${probe_flags}")
+  set(CMAKE_EXE_LINKER_FLAGS "")
+  foreach(type DEBUG RELEASE RELWITHDEBINFO MINSIZEREL NONE)
+    set(CMAKE_CXX_FLAGS_${type} "")
+    set(CMAKE_EXE_LINKER_FLAGS_${type} "")
+  endforeach()
+  set(CMAKE_REQUIRED_QUIET ON)
+endmacro()
+
 # Adds a compile flag where the compiler takes it for this target, without
 # a warning; otherwise notes why it was left out.
 function(matice_hardening_flag flag why_needed)
   string(MAKE_C_IDENTIFIER "MATICE_HAS${flag}" variable)
-  set(CMAKE_REQUIRED_QUIET ON)
+  matice_probe_without_caller_flags()
   set(CMAKE_REQUIRED_FLAGS -Werror)
   check_cxx_compiler_flag(${flag} ${variable})
   if(${variable})
@@ -50,6 +72,14 @@ function(matice_hardening_flag flag why_needed)
         "${flag} (${why_needed}): the compiler does not take it for ${CMAKE_SYSTEM_PROCESSOR}"
         PARENT_SCOPE)
   endif()
+endfunction()
+
+# A static PIE needs the C library's rcrt1.o, which Debian ships for some
+# architectures only.
+function(matice_static_pie)
+  matice_probe_without_caller_flags()
+  set(CMAKE_REQUIRED_FLAGS -fPIE)
+  check_linker_flag(CXX -static-pie MATICE_STATIC_PIE)
 endfunction()
 
 # Checked functions need the optimiser, and a level the caller set is the
@@ -84,12 +114,7 @@ if(MATICE_HARDENED)
     endif()
     matice_fortify()
     if(MATICE_STATIC)
-      # A static PIE needs the C library's rcrt1.o, which Debian ships for
-      # some architectures only.
-      set(CMAKE_REQUIRED_QUIET ON)
-      set(CMAKE_REQUIRED_FLAGS -fPIE)
-      check_linker_flag(CXX -static-pie MATICE_STATIC_PIE)
-      unset(CMAKE_REQUIRED_FLAGS)
+      matice_static_pie()
       if(NOT MATICE_STATIC_PIE)
         list(APPEND matice_left_out "-static-pie (a program loaded at a random address): the C \
 library for ${CMAKE_SYSTEM_PROCESSOR} has no rcrt1.o, so the program is static, not PIE")

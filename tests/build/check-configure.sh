@@ -115,6 +115,34 @@ if configure optimised "-O2" -DBUILD_TESTING=OFF -DMATICE_WINDOWS=ON; then
   done
 fi
 
+# A word of the caller's that clang warns about (-ffat-lto-objects is gcc's;
+# -Xlinker -v is unused in a compile) costs none of the project's hardening:
+# each flag is asked of the compiler on its own, and the words decide
+# nothing that -O2 alone does not.
+if command -v clang++ >/dev/null; then
+  hardening() { # NAME: the flags the build chose, and whether it links a static PIE
+    echo "$(cat "$scratch/$1/hardening-flags.txt") static-pie=$(sed -n 's/^MATICE_STATIC_PIE:INTERNAL=//p' \
+          "$scratch/$1/CMakeCache.txt")"
+  }
+  if CC=clang CXX=clang++ configure clang "-O2" -DBUILD_TESTING=OFF -DMATICE_STATIC=ON; then
+    for flags in "-O2 -ffat-lto-objects" "-O2 -Xlinker -v"; do
+      name=clang$(echo "$flags" | tr -c 'a-z0-9\n' -)
+      CC=clang CXX=clang++ configure "$name" "$flags" -DBUILD_TESTING=OFF -DMATICE_STATIC=ON || continue
+      if [ "$(hardening "$name")" != "$(hardening clang)" ]; then
+        fail "clang with CXXFLAGS=\"$flags\" hardens with $(hardening "$name"), with -O2: $(hardening clang)"
+      else
+        case $(uname -m) in
+          x86_64|i?86) says "$name" "clang with CXXFLAGS=\"$flags\" keeps its hardening" \
+                         -fstack-clash-protection -fcf-protection=full ;;
+          *) pass "clang with CXXFLAGS=\"$flags\" keeps its hardening: $(hardening "$name")" ;;
+        esac
+      fi
+    done
+  fi
+else
+  echo "note: no clang: the probes under the caller's clang flags not checked"
+fi
+
 # registers NAME TEST...: the build registers each test (a regular
 # expression that one test's name must match).
 # The black-box tests are listed once their program is built; until then
