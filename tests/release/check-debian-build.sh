@@ -1,8 +1,9 @@
 #!/bin/sh
 # Packages the source as a Debian maintainer would, with a debian/ folder
 # of the fewest lines (its rules: dh with the cmake build system, nothing
-# else), as a user who is not root: the build and its tests must pass, and
-# the result must satisfy lintian (-EvIL +pedantic: no error or warning),
+# else; debian-build.sh), as a user who is not root: the build of the
+# source package and the binary one and their tests must pass, and the
+# result must satisfy lintian (-EvIL +pedantic: no error or warning),
 # blhc --all (every compile and link with the distribution's flags) and
 # hardening-check; the black-box tests and the documents' examples must
 # pass against the package's own program, unpacked (dpkg-deb -x) into a
@@ -27,78 +28,13 @@ done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
-tree=$scratch/matice-1.0.0
-mkdir "$tree"
-(cd "$source" && git ls-files -z | xargs -0 tar -c -f - --no-recursion) | tar -x -C "$tree" ||
-  { echo "FAIL: the source could not be copied"; exit 1; }
-
-mkdir -p "$tree/debian/source"
-echo '3.0 (native)' >"$tree/debian/source/format"
-cp "$source/packaging/changelog" "$tree/debian/changelog"
-# Its Build-Depends as the README gives them to packagers, and its
-# description as the project's own package has it.
-build_depends=$(sed -n '/^Build-Depends:/,/^```/p' "$source/README.md" | sed '$d')
-[ -n "$build_depends" ] || { echo "FAIL: the README gives no Build-Depends"; exit 1; }
-{
-  cat <<'EOF'
-Source: matice
-Section: utils
-Priority: optional
-Maintainer: the matice developers <maintainers@users.noreply.example>
-EOF
-  printf '%s\n' "$build_depends"
-  cat <<'EOF'
-Standards-Version: 4.6.2
-Rules-Requires-Root: no
-
-Package: matice
-Architecture: any
-Depends: ${shlibs:Depends}, ${misc:Depends}
-EOF
-  sed -n '1s/^/Description: /p; 2,$s/^/ /p' "$source/packaging/description.txt"
-} >"$tree/debian/control"
-cat >"$tree/debian/copyright" <<'EOF'
-Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: matice
-
-Files: *
-Copyright: 2026 the matice developers
-License: Expat
-EOF
-{
-  echo
-  echo "License: Expat"
-  tail -n +5 "$source/LICENSE" | sed 's/^$/./; s/^/ /'
-} >>"$tree/debian/copyright"
-cat >"$tree/debian/rules" <<'EOF'
-#!/usr/bin/make -f
-
-%:
-	dh $@ --buildsystem=cmake
-EOF
-chmod +x "$tree/debian/rules"
+. "$(dirname "$0")/debian-build.sh"
+debian_tree "$source" || { echo "FAIL: the source tree could not be made"; exit 1; }
 
 if ! (cd "$tree" && dpkg-checkbuilddeps) >"$scratch/builddeps.log" 2>&1; then
   skip "$(cat "$scratch/builddeps.log")"
 fi
 
-# As a user who is not root: the one running this, or nobody.
-as_user() {
-  if [ "$(id -u)" = 0 ]; then
-    chown -R nobody "$scratch"
-    runuser -u nobody -- env HOME="$scratch" "$@"
-  else
-    env HOME="$scratch" "$@"
-  fi
-}
-build() { # LOG [DEB_BUILD_OPTIONS [VARIABLE=VALUE...]]
-  log=$1
-  options=${2:-}
-  shift
-  [ "$#" -gt 0 ] && shift
-  (cd "$tree" && as_user env DEB_BUILD_OPTIONS="parallel=${JOBS:-2} $options" "$@" \
-     dpkg-buildpackage -us -uc -b) >"$scratch/$log" 2>&1
-}
 status=0
 fail() {
   echo "FAIL: $*"
@@ -106,7 +42,7 @@ fail() {
 }
 
 started=$(date +%s)
-if ! build build.log; then
+if ! debian_build build.log --build=full; then
   tail -n 60 "$scratch/build.log"
   echo "FAIL: dpkg-buildpackage failed"
   exit 1
@@ -115,11 +51,15 @@ echo "ok: built and tested in $(($(date +%s) - started)) s, as $(as_user id -un)
 grep -E '[0-9]+% tests passed' "$scratch/build.log" | tail -1
 
 deb=$(ls "$scratch"/matice_*.deb)
-lintian -EvIL +pedantic "$deb" >"$scratch/lintian.log" 2>&1
-if grep -E '^[EW]: ' "$scratch/lintian.log"; then
+# The source package and the binary ones, as the upload (.changes) names them.
+changes=$(ls "$scratch"/matice_*.changes)
+lintian -EvIL +pedantic "$changes" >"$scratch/lintian.log" 2>&1
+if ! grep -q ' matice_1\.0\.0\.dsc$' "$changes"; then
+  fail "the build made no source package: $changes names none"
+elif grep -E '^[EW]: ' "$scratch/lintian.log"; then
   fail "lintian found errors or warnings"
 else
-  echo "ok: lintian -EvIL +pedantic: no error or warning"
+  echo "ok: lintian -EvIL +pedantic on the source package and the .deb: no error or warning"
 fi
 grep -E '^[IPX]: ' "$scratch/lintian.log"
 
@@ -168,7 +108,7 @@ fi
 # the build asks for DWARF 4.
 rm -f "$scratch"/matice_*.deb
 started=$(date +%s)
-if build clang.log "" CC=clang CXX=clang++ DEB_CFLAGS_MAINT_APPEND=-gdwarf-4 \
+if debian_build clang.log --build=binary "" CC=clang CXX=clang++ DEB_CFLAGS_MAINT_APPEND=-gdwarf-4 \
      DEB_CXXFLAGS_MAINT_APPEND=-gdwarf-4; then
   echo "ok: built with clang and tested in $(($(date +%s) - started)) s:" \
        "$(grep -oE '[0-9]+% tests passed.*' "$scratch/clang.log" | tail -1)"
@@ -181,7 +121,7 @@ fi
 
 # Asked not to run the tests, the build compiles none of them either.
 started=$(date +%s)
-if ! build nocheck.log nocheck; then
+if ! debian_build nocheck.log --build=binary nocheck; then
   tail -n 40 "$scratch/nocheck.log"
   fail "dpkg-buildpackage with nocheck failed"
 elif ! grep -qE -- ' -c [^ ]*/tests/' "$scratch/build.log"; then
