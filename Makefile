@@ -110,21 +110,20 @@ test-fuzz:
 # The Linux program for other architectures (ARCHS, Debian's names), built
 # with Debian's cross compilers and run under qemu-user: the release check,
 # the .deb through lintian and the black-box tests against each, the unit
-# tests too on UNIT_ARCHS; a cross build of CROSS_BUILD_ARCH as a
-# distribution makes one, its tests on and no emulator, which must build;
-# then one set of dialogues through every program built, the Windows ones
+# tests too on UNIT_ARCHS; the README's cross build for arm64, and a
+# Debian cross build (dpkg-buildpackage --host-arch arm64), each with its
+# tests run under qemu-user, and the tests of a cross build with no emulator
+# skipped with their reason (tests/cross/check-cross-build.sh); then one set of dialogues through every program built, the Windows ones
 # under Wine included, compared with this machine's program.
 ARCHS ?= amd64 arm64 armel armhf i386 mips64el mipsel ppc64el riscv64 s390x
 UNIT_ARCHS ?= armhf s390x
-CROSS_BUILD_ARCH ?= arm64
 DIALOGUES ?= 300
 test-cross: configure
 	$(BUILD) --target matice matice_blackbox_tests
 	@status=0; \
 	JOBS=$(JOBS) UNIT_ARCHS="$(UNIT_ARCHS)" tests/cross/run-tests.sh $(BUILD_DIR) $(ARCHS) || status=1; \
-	echo "== a distribution's cross build, its tests on"; \
-	JOBS=$(JOBS) tests/cross/check-cross-build.sh $(BUILD_DIR)/cross-build-$(CROSS_BUILD_ARCH) \
-	  $(CROSS_BUILD_ARCH) || status=1; \
+	echo "== the README's cross build for arm64, and Debian's, their tests run"; \
+	JOBS=$(JOBS) tests/cross/check-cross-build.sh $(BUILD_DIR)/cross-build-arm64 || status=1; \
 	echo "== dialogues compared"; \
 	tests/cross/compare-dialogues.sh $(BUILD_DIR) $(DIALOGUES) $(JOBS) $(FUZZ_DIR) $(ARCHS) || status=1; \
 	exit $$status

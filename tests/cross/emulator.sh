@@ -1,6 +1,6 @@
 #!/bin/sh
-# Prints the qemu-user emulator that cmake/linux-cross.cmake names for a
+# Prints the qemu-user emulator that cmake/architectures.cmake names for a
 # Debian architecture.
 #   emulator.sh ARCH
 awk -v arch="$1" '$1 == arch && $3 ~ /^qemu-/ { sub(/\)$/, "", $3); print $3 }' \
-  "$(dirname "$0")/../../cmake/linux-cross.cmake"
+  "$(dirname "$0")/../../cmake/architectures.cmake"
