@@ -16,9 +16,9 @@ include(GNUInstallDirs)
 # Each file an install rule of a component installs, as its path under the
 # prefix, in the order of the rules: make install, its tests and the
 # package's test read the lists, installed-files.txt (what make install
-# writes: the components program and licence) and packaged-files.txt (what
-# the .deb holds: program and debian) in the build folder. make install
-# stops where the build installs a file its list lacks.
+# writes: the components program, manual and licence) and
+# packaged-files.txt (what the .deb holds: program and debian) in the build
+# folder. make install stops where the build installs a file its list lacks.
 function(matice_installs component path)
   set_property(GLOBAL APPEND PROPERTY matice_installs_${component} "${path}")
 endfunction()
@@ -66,20 +66,51 @@ else()
   # place of the licence (component debian, which only the .deb asks for).
   install(TARGETS matice RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   matice_installs(program ${CMAKE_INSTALL_BINDIR}/matice)
+  # The manual page names the files that hold the licence where it is
+  # installed, and no other: make install's (component manual) those it
+  # installs beside it, if any; the .deb's (component debian) Debian's
+  # copyright file.
+  set(licence_files "")
+  if(MATICE_INSTALL_LICENCE AND MATICE_STATIC)
+    set(licence_files "Its text, and the terms of the run-time libraries linked into the \
+program, are in\n.I \\%${CMAKE_INSTALL_DOCDIR}/LICENSE\nand\n\
+.I \\%${CMAKE_INSTALL_DOCDIR}/runtime-licences.txt\nunder the prefix it was installed in.\n")
+  elseif(MATICE_INSTALL_LICENCE)
+    set(licence_files "Its text is in\n.I \\%${CMAKE_INSTALL_DOCDIR}/LICENSE\n\
+under the prefix it was installed in.\n")
+  endif()
+  file(READ doc/matice.1 page)
+  set(marker ".\\\" The build puts here where the licence is installed beside this page.\n")
+  string(FIND "${page}" "${marker}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "doc/matice.1 has lost the line where the licence's files go: ${marker}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/matice.1)
+  foreach(variant install:${licence_files} "deb:Its text, with the terms of the run-time \
+libraries that a static program carries, is in\n.IR \\%/usr/${CMAKE_INSTALL_DOCDIR}/copyright .\n")
+    string(REGEX MATCH "^[a-z]+" name "${variant}")
+    string(REGEX REPLACE "^[a-z]+:" "" text "${variant}")
+    string(REPLACE "${marker}" "${text}" variant_page "${page}")
+    file(CONFIGURE OUTPUT manual/${name}/matice.1 CONTENT "${variant_page}")
+  endforeach()
   # Compressed as Debian asks: gzip -9n, with no name and no time inside.
   set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed)
+  set(manual ${CMAKE_CURRENT_BINARY_DIR}/manual)
   add_custom_command(
-    OUTPUT ${compressed}/matice.1.gz ${compressed}/changelog.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${compressed}
-    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/doc/matice.1 > ${compressed}/matice.1.gz
+    OUTPUT ${compressed}/install/matice.1.gz ${compressed}/deb/matice.1.gz
+           ${compressed}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${compressed}/install ${compressed}/deb
+    COMMAND gzip -9n -c ${manual}/install/matice.1 > ${compressed}/install/matice.1.gz
+    COMMAND gzip -9n -c ${manual}/deb/matice.1 > ${compressed}/deb/matice.1.gz
     COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${compressed}/changelog.gz
-    DEPENDS doc/matice.1 packaging/changelog
+    DEPENDS ${manual}/install/matice.1 ${manual}/deb/matice.1 packaging/changelog
     VERBATIM)
   add_custom_target(matice_compressed_docs ALL
-    DEPENDS ${compressed}/matice.1.gz ${compressed}/changelog.gz)
-  install(FILES ${compressed}/matice.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-          COMPONENT program)
-  matice_installs(program ${CMAKE_INSTALL_MANDIR}/man1/matice.1.gz)
+    DEPENDS ${compressed}/install/matice.1.gz ${compressed}/deb/matice.1.gz
+            ${compressed}/changelog.gz)
+  install(FILES ${compressed}/install/matice.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT manual)
+  matice_installs(manual ${CMAKE_INSTALL_MANDIR}/man1/matice.1.gz)
   # A distribution's package gives the licence its own way, and a program
   # linked to the shared run-times carries none of their code.
   if(MATICE_INSTALL_LICENCE)
@@ -91,6 +122,9 @@ else()
       matice_installs(licence ${CMAKE_INSTALL_DOCDIR}/runtime-licences.txt)
     endif()
   endif()
+  install(FILES ${compressed}/deb/matice.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT debian EXCLUDE_FROM_ALL)
+  matice_installs(debian ${CMAKE_INSTALL_MANDIR}/man1/matice.1.gz)
   install(FILES ${compressed}/changelog.gz ${CMAKE_CURRENT_BINARY_DIR}/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
   matice_installs(debian ${CMAKE_INSTALL_DOCDIR}/changelog.gz)
@@ -128,7 +162,7 @@ matice: statically-linked-binary [usr/bin/matice]")
   endif()
 endif()
 
-foreach(list installed:program:licence packaged:program:debian)
+foreach(list installed:program:manual:licence packaged:program:debian)
   string(REPLACE ":" ";" components ${list})
   list(POP_FRONT components name)
   set(paths "")

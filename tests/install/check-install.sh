@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and packages it, then checks that
 # the installed program runs, that the .deb holds the program, its manual
-# page and its copyright, and that it passes as a distribution's package.
+# page and its copyright, that each manual page names only files that its
+# install has, and that the .deb passes as a distribution's package.
 set -eu
 build=$1
 scratch=$(mktemp -d)
@@ -20,6 +21,7 @@ expected=$({ sed 's|^|./|' "$build/installed-files.txt"
            sort | tr '\n' ' ')
 [ "$installed" = "$expected" ] || { echo "installed: $installed"; echo "expected:  $expected"; exit 1; }
 grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$scratch/prefix/share/doc/matice/runtime-licences.txt"
+"$top/tests/install/check-manual-names.sh" "$scratch/prefix" . || exit 1
 out=$(printf '1\n' | "$scratch/prefix/bin/matice" | od -An -c | tr -s ' \n' ' ')
 test "$out" = " Z a d e j r o z m e r m a t i c e : T i s k m a t i c e \r \n * \r \n " ||
   { echo "installed program printed: $out"; exit 1; }
@@ -38,6 +40,8 @@ contents=$(dpkg -c "$deb")
 files=$(printf '%s\n' "$contents" | awk '$1 !~ /^d/ { print $NF }' | sort | tr '\n' ' ')
 expected=$(sed 's|^|./usr/|' "$build/packaged-files.txt" | sort | tr '\n' ' ')
 [ "$files" = "$expected" ] || { echo "the .deb holds: $files"; echo "the build lists: $expected"; exit 1; }
+dpkg-deb -x "$deb" "$scratch/unpacked"
+"$top/tests/install/check-manual-names.sh" "$scratch/unpacked" usr || exit 1
 echo "installed and packaged: $(basename "$deb")"
 # The build as it ships (not a sanitizer build): as a distribution's package.
 if [ "${2:-}" = --as-shipped ]; then "$(dirname "$0")/../release/check-package.sh" "$deb"; fi

@@ -78,6 +78,9 @@ fi
 # manual names. That the build fortifies is blhc's check above: every
 # compile carries the distribution's -D_FORTIFY_SOURCE with optimisation.
 dpkg-deb -x "$deb" "$scratch/installed"
+# The plain install's manual page, which names no file the package lacks.
+"$(dirname "$0")/../install/check-manual-names.sh" "$scratch/installed" usr ||
+  fail "the package's manual page names a file it lacks"
 if hardening-check --nocfprotection --nofortify "$scratch/installed/usr/bin/matice" \
      >"$scratch/hardening.log" 2>&1; then
   echo "ok: hardening-check --nocfprotection --nofortify"
