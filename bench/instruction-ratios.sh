@@ -1,8 +1,10 @@
 #!/bin/sh
 # Instructions that matice and the reference floor execute for the same run,
 # counted by callgrind: unlike time, the count repeats exactly, whatever else
-# the machine is doing. Output goes into a file, as a caller saving the board
-# would send it.
+# the machine is doing. Each runs in an empty environment (env -i): the C
+# library reads every variable at start-up, and the count would grow with
+# the caller's (by some 24,000 instructions for 30 variables). Output goes
+# into a file, as a caller saving the board would send it.
 #   instruction-ratios.sh MATICE REFERENCE
 set -eu
 matice=$1
@@ -11,13 +13,15 @@ if ! command -v valgrind >/dev/null 2>&1; then
   echo "instruction ratios skipped: valgrind is missing (Debian package valgrind)"
   exit 0
 fi
+valgrind=$(command -v valgrind)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Instructions of one run of a program on the input.
 count() {
   printf "$2" >"$work/in"
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" <"$work/in" >"$work/out" 2>"$work/log"
+  env -i "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$1" <"$work/in" >"$work/out" \
+    2>"$work/log"
   sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/log"
 }
 
