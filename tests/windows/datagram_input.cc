@@ -9,8 +9,9 @@
 // ends as it should; otherwise says what each got.
 //   datagram_input.exe PATH-OF-MATICE.EXE
 
+// (It brings windows.h, after itself: windows.h first would bring the older
+// winsock.h.)
 #include <winsock2.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <string>
