@@ -47,8 +47,13 @@ endif()
 if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
   set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
   # Wine reads file names as UTF-8 in this locale, whatever the caller's.
-  # Nor does it write menus and file types into the user's home.
-  set(environment "WINEPREFIX='${prefix}' WINEDEBUG=-all LC_ALL=C.UTF-8 WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d'")
+  # Its home is a folder of the build's, which the prefix's Desktop and
+  # Documents lead to, and into which its menu builder, were it on, would
+  # write menus and file types: the user's stays as it was.
+  set(home ${CMAKE_BINARY_DIR}/wine-home)
+  set(environment "WINEPREFIX='${prefix}' HOME='${home}' XDG_CONFIG_HOME='${home}/.config' \
+XDG_DATA_HOME='${home}/.local/share' XDG_CACHE_HOME='${home}/.cache' WINEDEBUG=-all LC_ALL=C.UTF-8 \
+WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d'")
   if(wine32_runs)
     # The 32-bit loader finds no wine-preloader here; a small library in its
     # place reserves the address space Wine needs kept free. The emulator
@@ -81,7 +86,7 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
     COMMAND sh -c "WINEPREFIX='${prefix}' wineserver -k 2>/dev/null; exit 0")
   set_tests_properties(windows.wine-prefix PROPERTIES LABELS windows FIXTURES_SETUP wine)
   add_test(NAME windows.wine-prefix-asks-nothing
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check-wine-prefix.sh ${prefix})
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/check-wine-prefix.sh ${prefix} ${home})
   set_tests_properties(windows.wine-prefix-asks-nothing
     PROPERTIES LABELS windows FIXTURES_REQUIRED wine)
   set_tests_properties(windows.wine-server-stop PROPERTIES LABELS windows FIXTURES_CLEANUP wine)

@@ -29,15 +29,17 @@ no_debugger() {
   done
 }
 
-# (A prefix made before Auto was 1, or with the menu builder, has an older
-# marker: made again.)
-if [ ! -f "$prefix/.matice-ready-3" ]; then
+# (A prefix made before Auto was 1, with the menu builder, or with the
+# user's home, has an older marker: made again, with the home the tests give
+# it, the folder wine-home beside it, made afresh too; any other is kept.)
+if [ ! -f "$prefix/.matice-ready-4" ]; then
   rm -rf "$prefix"
-  mkdir -p "$prefix"
+  if [ "$HOME" = "$(dirname "$prefix")/wine-home" ]; then rm -rf "$HOME"; fi
+  mkdir -p "$prefix" "$HOME"
   "$wine" wineboot --init >/dev/null 2>&1
   no_debugger
   wineserver -w
-  touch "$prefix/.matice-ready-3"
+  touch "$prefix/.matice-ready-4"
 fi
 
 # 32-bit programs: a prefix made before 32-bit Wine was installed has no
