@@ -113,8 +113,9 @@ test-fuzz:
 # tests too on UNIT_ARCHS; the README's cross build for arm64, and a
 # Debian cross build (dpkg-buildpackage --host-arch arm64), each with its
 # tests run under qemu-user, and the tests of a cross build with no emulator
-# skipped with their reason (tests/cross/check-cross-build.sh); then one set of dialogues through every program built, the Windows ones
-# under Wine included, compared with this machine's program.
+# skipped with their reason (tests/cross/check-cross-build.sh); then one set
+# of dialogues through every program built, the Windows ones under Wine
+# included, compared with this machine's program.
 ARCHS ?= amd64 arm64 armel armhf i386 mips64el mipsel ppc64el riscv64 s390x
 UNIT_ARCHS ?= armhf s390x
 DIALOGUES ?= 300

@@ -44,8 +44,7 @@ function(matice_try_emulator)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${candidate})
   try_run(MATICE_EMULATOR_RAN MATICE_EMULATOR_BUILT ${CMAKE_BINARY_DIR}/CMakeFiles/emulator-probe
           ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/emulator-probe.cc
-          CMAKE_FLAGS -DCMAKE_CXX_STANDARD=20
-          COMPILE_OUTPUT_VARIABLE compiled RUN_OUTPUT_VARIABLE output)
+          CMAKE_FLAGS -DCMAKE_CXX_STANDARD=20)
 endfunction()
 matice_try_emulator()
 if(MATICE_EMULATOR_BUILT AND MATICE_EMULATOR_RAN STREQUAL "0")

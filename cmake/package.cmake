@@ -86,13 +86,13 @@ under the prefix it was installed in.\n")
     message(FATAL_ERROR "doc/matice.1 has lost the line where the licence's files go: ${marker}")
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/matice.1)
-  foreach(variant install:${licence_files} "deb:Its text, with the terms of the run-time \
-libraries that a static program carries, is in\n.IR \\%/usr/${CMAKE_INSTALL_DOCDIR}/copyright .\n")
-    string(REGEX MATCH "^[a-z]+" name "${variant}")
-    string(REGEX REPLACE "^[a-z]+:" "" text "${variant}")
-    string(REPLACE "${marker}" "${text}" variant_page "${page}")
-    file(CONFIGURE OUTPUT manual/${name}/matice.1 CONTENT "${variant_page}")
-  endforeach()
+  function(matice_manual name text)  # manual/NAME/matice.1, with TEXT at the marker
+    string(REPLACE "${marker}" "${text}" text "${page}")
+    file(CONFIGURE OUTPUT manual/${name}/matice.1 CONTENT "${text}")
+  endfunction()
+  matice_manual(install "${licence_files}")
+  matice_manual(deb "Its text, with the terms of the run-time libraries that a static program \
+carries, is in\n.IR \\%/usr/${CMAKE_INSTALL_DOCDIR}/copyright .\n")
   # Compressed as Debian asks: gzip -9n, with no name and no time inside.
   set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed)
   set(manual ${CMAKE_CURRENT_BINARY_DIR}/manual)
