@@ -49,7 +49,9 @@ if(WINE64_LOADER AND (have_x86_64 OR wine32_runs))
   # Wine reads file names as UTF-8 in this locale, whatever the caller's.
   # Its home is a folder of the build's, which the prefix's Desktop and
   # Documents lead to, and into which its menu builder, were it on, would
-  # write menus and file types: the user's stays as it was.
+  # write menus and file types: the user's stays as it was. It goes without
+  # .NET and HTML engines: the program needs neither, and the prefix must
+  # not ask to download them.
   set(home ${CMAKE_BINARY_DIR}/wine-home)
   set(environment "WINEPREFIX='${prefix}' HOME='${home}' XDG_CONFIG_HOME='${home}/.config' \
 XDG_DATA_HOME='${home}/.local/share' XDG_CACHE_HOME='${home}/.cache' WINEDEBUG=-all LC_ALL=C.UTF-8 \

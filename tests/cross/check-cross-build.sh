@@ -98,8 +98,7 @@ else
   echo "ok: dpkg-buildpackage --host-arch arm64 built and passed its 3 tests under" \
        "$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$tree"/obj-*/CMakeCache.txt)" \
        "in $(($(date +%s) - started)) s"
-  lintian -EvIL +pedantic "$scratch"/matice_1.0.0_arm64.changes >"$scratch/lintian.log" 2>&1
-  if grep -E '^[EW]: ' "$scratch/lintian.log"; then
+  if ! debian_lint "$scratch"/matice_1.0.0_arm64.changes; then
     fail "lintian found errors or warnings in the arm64 package"
   else
     echo "ok: lintian -EvIL +pedantic on the arm64 package: no error or warning"

@@ -53,10 +53,9 @@ grep -E '[0-9]+% tests passed' "$scratch/build.log" | tail -1
 deb=$(ls "$scratch"/matice_*.deb)
 # The source package and the binary ones, as the upload (.changes) names them.
 changes=$(ls "$scratch"/matice_*.changes)
-lintian -EvIL +pedantic "$changes" >"$scratch/lintian.log" 2>&1
-if ! grep -q ' matice_1\.0\.0\.dsc$' "$changes"; then
+grep -q ' matice_1\.0\.0\.dsc$' "$changes" ||
   fail "the build made no source package: $changes names none"
-elif grep -E '^[EW]: ' "$scratch/lintian.log"; then
+if ! debian_lint "$changes"; then
   fail "lintian found errors or warnings"
 else
   echo "ok: lintian -EvIL +pedantic on the source package and the .deb: no error or warning"

@@ -67,6 +67,14 @@ as_user() {
   fi
 }
 
+# debian_lint CHANGES: lintian -EvIL +pedantic on the upload CHANGES names,
+# into $scratch/lintian.log; fails, printing them, where it finds an error
+# or a warning.
+debian_lint() {
+  lintian -EvIL +pedantic "$1" >"$scratch/lintian.log" 2>&1
+  ! grep -E '^[EW]: ' "$scratch/lintian.log"
+}
+
 # debian_build LOG "DPKG-BUILDPACKAGE WORDS" [DEB_BUILD_OPTIONS [VARIABLE=VALUE...]]:
 # dpkg-buildpackage -us -uc with those words, as_user, into $scratch/LOG.
 # The options come first in the log, as a build daemon's log gives them:

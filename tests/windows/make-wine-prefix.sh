@@ -8,16 +8,13 @@
 # needs the desktop, so the first failing run after each start of the
 # server started explorer.exe, which took that run's standard error with it
 # and held it open for minutes after the run had ended.
+# The environment is the tests' own (tests/windows.cmake): WINEPREFIX, the
+# home, WINEDEBUG and WINEDLLOVERRIDES.
 #   make-wine-prefix.sh WINE64-LOADER [WINE32-LOADER]
 set -eu
 wine=$1
 wine32=${2:-}
 prefix=$WINEPREFIX
-export WINEDEBUG=-all
-# Without .NET and HTML engines: the program needs neither, and the prefix
-# must not ask to download them. Without the menu builder: it would write
-# menus and file types into the user's home.
-export WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d'
 
 # Both views: 32-bit programs read their setting from a key of their own.
 # After each wineboot, which sets Wine's own debugger again.
