@@ -1,158 +1,116 @@
-# What install.cmake and uninstall.cmake share: the folder they work under,
-# DESTDIR and PREFIX as given, its lock, and the record of what installs of
-# matice wrote there. The record's lines hold four fields split by tabs:
-# "file", its SHA-256 ("pending" while an install writes it), its path
-# under the prefix and its real path then; "folder", "-", a folder an
-# install made ("." the prefix, ".." each above it, or a path below) and its
-# real path then; first of all "prefix", "-", "." and the prefix's real path.
+# What install.cmake and uninstall.cmake share. Under a prefix, the record
+# share/matice/installed-files.txt has a line for each thing that installs
+# of matice wrote there, split by tabs: a file's SHA-256 ("pending" while it
+# is written) or "folder" (one they made); its path under the prefix ("."
+# the prefix, ".." each folder above it); its real path ("-" before it was
+# there). The first line is "prefix", "." and the prefix's real path.
 cmake_minimum_required(VERSION 3.25)
-# Stops with the reason as the user reads it (a CMake error folds its lines).
-macro(matice_stop)
+macro(matice_stop)  # the reason as the user reads it: a CMake error folds lines
   message(NOTICE "make ${action}: " ${ARGN})
   message(FATAL_ERROR "${undone}")
 endmacro()
 foreach(name BUILD NOTE PREFIX DESTDIR FORCE)
   set(${name} "$ENV{MATICE_${name}}")
 endforeach()
-string(ASCII 1 first)
-string(ASCII 31 last)
-foreach(name PREFIX DESTDIR)  # what neither CMake nor the record takes literally
-  if("${${name}}" MATCHES "[${first}-${last};\\]" OR NOT "${${name}}" MATCHES "^(/.*)?$")
-    matice_stop("${name} must be an absolute path with no control character, semicolon or "
-                "backslash, which CMake or the record would not take literally: "
-                "${${name}}: ${undone}")
-  endif()
-endforeach()
 if(PREFIX STREQUAL "")
   file(STRINGS "${BUILD}/CMakeCache.txt" PREFIX REGEX "^CMAKE_INSTALL_PREFIX:PATH=")
   string(REPLACE "CMAKE_INSTALL_PREFIX:PATH=" "" PREFIX "${PREFIX}")
 endif()
-cmake_path(NORMAL_PATH PREFIX)  # "//", "/./" and "x/.." go, as CMake's install takes them
-string(REGEX REPLACE "(.)/$" "\\1" PREFIX "${PREFIX}")
-set(root "${DESTDIR}${PREFIX}")
+string(ASCII 1 first)
+string(ASCII 31 last)
+if("${DESTDIR}${PREFIX}" MATCHES "[${first}-${last};\\]|^[^/]" OR NOT PREFIX MATCHES "^/")
+  matice_stop("DESTDIR and PREFIX must be absolute paths with no control character, semicolon "
+              "or backslash, which CMake would not take literally: ${DESTDIR} ${PREFIX}: ${undone}")
+endif()
+foreach(name PREFIX DESTDIR)  # "//", "/./" and "x/.." go, as CMake's install takes them
+  if(NOT "${${name}}" STREQUAL "")
+    get_filename_component(${name} "${${name}}" ABSOLUTE)
+  endif()
+endforeach()
+get_filename_component(root "${DESTDIR}${PREFIX}" ABSOLUTE)
 set(record "${root}/share/matice/installed-files.txt")
 set(lock "${root}/share/matice/installed-files.lock")
-set(entries 0)
 
-# Holds the lock until the process ends; its file gone, an uninstall took
-# everything away meanwhile.
-macro(matice_lock)
-  if(NOT IS_SYMLINK "${lock}")
-    file(LOCK "${lock}" GUARD PROCESS)
+# What is at a place (a link, a folder, a file's SHA-256 or nothing), and
+# its real path.
+function(matice_there place there real)
+  file(REAL_PATH "${place}" path)
+  set(sum "")
+  if(IS_SYMLINK "${place}")
+    set(sum link)
+  elseif(IS_DIRECTORY "${place}")
+    set(sum folder)
+  elseif(EXISTS "${place}")
+    file(SHA256 "${place}" sum)
   endif()
-  if(IS_SYMLINK "${lock}" OR NOT EXISTS "${lock}")
-    matice_stop("${lock} was taken away, or is a link: ${undone}")
+  set(${there} "${sum}" PARENT_SCOPE)
+  set(${real} "${path}" PARENT_SCOPE)
+endfunction()
+
+# Reads a record: `entries` the numbers of its lines, each with sum_N,
+# path_N and real_N, and at_PATH the number of a path's line. It is `valid`,
+# else read as empty, when it is one an install writes here: the prefix's
+# real path first (not another prefix's, reached through a link; an aside is
+# this prefix's by its name, the prefix perhaps gone already), then paths
+# that stay under the prefix but for the folders above it, and no file in
+# the record's own folder.
+string(REPEAT "[0-9a-f]" 64 sha256)
+set(matice_line "[^/.\t\n][^/\t\n]*(/[^/.\t\n][^/\t\n]*)*")
+set(matice_line "^[^\n]*\n((folder\t(\\.\\.?(/\\.\\.)*|${matice_line})|(${sha256}|pending)\t${matice_line})\t(/[^\t\n]*|-)\n)*$")
+macro(matice_read file)
+  foreach(n IN LISTS entries)
+    unset(at_${path_${n}})
+  endforeach()
+  set(entries "")
+  file(READ "${file}" text)
+  matice_there("${root}" _ _real)
+  string(REGEX MATCH "^[^\n]*" _first "${text}")
+  if((_first STREQUAL "prefix\t.\t${_real}" OR _first STREQUAL "prefix\t.\t-" OR
+      "${file}" MATCHES "/\\.matice-record-[0-9a-f]+$") AND
+     text MATCHES "${matice_line}" AND NOT text MATCHES "\n(${sha256}|pending)\tshare/matice/")
+    while(text MATCHES "^([^\t\n]+)\t([^\t\n]+)\t([^\n]*)\n(.*)$")
+      set(text "${CMAKE_MATCH_4}")
+      list(LENGTH entries n)
+      list(APPEND entries ${n})
+      set(sum_${n} "${CMAKE_MATCH_1}")
+      set(path_${n} "${CMAKE_MATCH_2}")
+      set(real_${n} "${CMAKE_MATCH_3}")
+      set(at_${CMAKE_MATCH_2} ${n})
+    endwhile()
   endif()
+  string(COMPARE NOTEQUAL "${entries}" "" valid)
 endmacro()
 
-# Writes a file whole, first to a fresh name, never through one that was there.
+# Why what line N of the record names is no longer as an install left it:
+# "gone", or the reason to keep what is there; nothing when it is.
+function(matice_why n why)
+  get_filename_component(place "${root}/${path_${n}}" ABSOLUTE)
+  matice_there("${place}" there real)
+  set(${why} "" PARENT_SCOPE)
+  if(there STREQUAL "")
+    set(${why} gone PARENT_SCOPE)
+  elseif(there MATCHES "^(link|folder)$" AND NOT there STREQUAL sum_${n})
+    set(${why} "it is no longer the plain file installed" PARENT_SCOPE)
+  elseif(NOT (real_${n} STREQUAL "-" OR real_${n} STREQUAL real))
+    set(${why} "it is no longer where the install wrote it: a link on its way changed" PARENT_SCOPE)
+  elseif(NOT (there STREQUAL sum_${n} OR sum_${n} STREQUAL "pending"))
+    set(${why} "it has changed since the install" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Takes a lock until the process ends; never through a link, which
+# file(LOCK) would follow and empty.
+macro(matice_lock file)
+  if(IS_SYMLINK "${file}")
+    matice_stop("${file} is a link: ${undone}")
+  endif()
+  file(LOCK "${file}" GUARD PROCESS RESULT_VARIABLE locked)
+endmacro()
+
+# Writes a file whole to a fresh name, then renames it: never through a name
+# that was there.
 function(matice_write file fresh text)
   file(REMOVE "${fresh}")
   file(WRITE "${fresh}" "${text}")
   file(RENAME "${fresh}" "${file}")
-endfunction()
-
-# The folder that a path in the record stands for, from the prefix's text.
-function(matice_place path variable)
-  set(place "${root}/${path}")
-  if(path MATCHES "^\\.")
-    set(place "${root}")
-    string(REGEX MATCHALL "\\.\\." ups "${path}")
-    foreach(up IN LISTS ups)
-      cmake_path(GET place PARENT_PATH place)
-    endforeach()
-  endif()
-  set(${variable} "${place}" PARENT_SCOPE)
-endfunction()
-
-# Reads the record into entries 1 to `entries`: kind_N, sum_N, path_N and
-# real_N, with at_PATH the entry of a path. It is `valid` when each line is
-# one an install writes for this prefix: its own real path first (not that
-# of another reached through a link), and no path that leaves the prefix
-# but the folders above it.
-macro(matice_read)
-  file(READ "${record}" _text)
-  file(REAL_PATH "${root}" real_root)
-  string(REGEX MATCH "^prefix\t" valid "${_text}")
-  while(valid AND _text MATCHES "^([^\n]*)\n(.*)$")
-    set(_text "${CMAKE_MATCH_2}")
-    math(EXPR entries "${entries} + 1")
-    set(valid FALSE)
-    if(CMAKE_MATCH_1 MATCHES "^(prefix|file|folder)\t([0-9a-f]+|pending|-)\t([^\t]+)\t(/.*)$")
-      set(_kind "${CMAKE_MATCH_1}")
-      set(sum_${entries} "${CMAKE_MATCH_2}")
-      set(path_${entries} "${CMAKE_MATCH_3}")
-      set(real_${entries} "${CMAKE_MATCH_4}")
-      set(kind_${entries} ${_kind})
-      set(at_${CMAKE_MATCH_3} ${entries})
-      string(LENGTH "${CMAKE_MATCH_2}" _length)
-      string(REGEX MATCH "^[^/.][^/]*(/[^/.][^/]*)*$" _below "${CMAKE_MATCH_3}")
-      string(REGEX MATCH "^\\.(\\.(/\\.\\.)*)?$" _above "${path_${entries}}")
-      if(entries EQUAL 1)
-        string(COMPARE EQUAL "${_kind}${path_1}${real_1}" "prefix.${real_root}" valid)
-      elseif((_kind STREQUAL "file" AND NOT _below MATCHES "^(|share/matice/.*)$" AND
-              (_length EQUAL 64 OR sum_${entries} STREQUAL "pending")) OR
-             (_kind STREQUAL "folder" AND NOT "${_below}${_above}" STREQUAL ""))
-        set(valid TRUE)
-      endif()
-    endif()
-  endwhile()
-endmacro()
-
-# The path of the folder that holds a folder whose path the record gives.
-macro(matice_up variable)
-  if(${variable} MATCHES "^\\.")
-    string(REGEX REPLACE "^\\./" "" ${variable} "${${variable}}/..")
-  else()
-    cmake_path(GET ${variable} PARENT_PATH ${variable})
-    if(${variable} STREQUAL "")
-      set(${variable} .)
-    endif()
-  endif()
-endmacro()
-
-# The record aside: a hidden name in the folder just above those that an
-# install makes on the record's way, where it is written before they are
-# made, and where an uninstall puts it before it removes them. An install or
-# an uninstall cut short between leaves it there for the next: `found`, the
-# one nearest the prefix, if any.
-string(SHA256 aside "${root}")
-string(SUBSTRING "${aside}" 0 16 aside)
-set(aside ".matice-record-${aside}")
-macro(matice_find_aside)
-  set(found "")
-  set(_up share)
-  set(_at "")
-  while(found STREQUAL "" AND NOT _at STREQUAL "/")
-    matice_place("${_up}" _at)
-    if(EXISTS "${_at}/${aside}" AND NOT IS_SYMLINK "${_at}/${aside}")
-      set(found "${_at}/${aside}")
-    endif()
-    matice_up(_up)
-  endwhile()
-endmacro()
-
-# Removes each of the folders once it is empty, where it is the one made
-# (real_N its real path then, with at_PATH set); never what one holds.
-function(matice_remove_folders)
-  foreach(path IN LISTS ARGN)
-    matice_place("${path}" folder)
-    file(REAL_PATH "${folder}" real)
-    if(IS_DIRECTORY "${folder}" AND (NOT DEFINED at_${path} OR real STREQUAL real_${at_${path}}))
-      list(APPEND below "${path}")
-    endif()
-  endforeach()
-  set(ups ${below})
-  list(FILTER ups INCLUDE REGEX "^\\.")
-  list(FILTER below EXCLUDE REGEX "^\\.")
-  list(SORT below ORDER DESCENDING)  # each before the folder that holds it,
-  list(SORT ups)                     # then the prefix, then those above it
-  find_program(rmdir rmdir)
-  if(below)
-    execute_process(COMMAND ${rmdir} -- ${below} WORKING_DIRECTORY "${root}" ERROR_QUIET)
-  endif()
-  foreach(path IN LISTS ups)
-    matice_place("${path}" folder)
-    execute_process(COMMAND ${rmdir} -- "${folder}" ERROR_QUIET)
-  endforeach()
 endfunction()

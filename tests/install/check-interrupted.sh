@@ -3,9 +3,8 @@
 # pairs of installs at once each go through and leave a whole record; an
 # install or an uninstall killed just before any one of its calls that
 # change a file or a folder, and then run again, leaves nothing behind,
-# hidden or not; and a file put in the program's place while an uninstall
-# checks the program is never the one removed. The kills and the moment of
-# the swap come from strace, so that each case is the same at every run.
+# hidden or not. The kills come from strace, so that each case is the same
+# at every run.
 #   check-interrupted.sh SOURCE-DIR BUILD-DIR
 set -u
 source=$1
@@ -21,11 +20,12 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-# The prefix, two folders below one that is there: the record aside goes
-# into that one, and nothing may stay there.
+# The prefix, two folders below one that is there, and reached through a
+# link: the record aside goes into that one, and nothing may stay there.
 top=$scratch/top
-prefix=$top/made/prefix
+prefix=$scratch/link/made/prefix
 mkdir "$top"
+ln -s top "$scratch/link"
 export MATICE_BUILD="$build" MATICE_NOTE="$scratch/note" MATICE_PREFIX="$prefix" \
   MATICE_DESTDIR= MATICE_FORCE=
 run() { # RECIPE [STRACE OPTIONS...]: the recipe as make runs it
@@ -84,27 +84,30 @@ for recipe in install uninstall; do
   done
 done
 
-# A file of someone else's put in the program's place while the uninstall
-# checks the program it moved aside (the first rename waits for it): the
-# program goes, theirs stays; and where the program had changed, it is put
-# back only where its place is free, else kept aside, and said so.
-for mine in "" changed; do
-  run install
-  [ -n "$mine" ] && echo mine >"$prefix/bin/matice"
-  ( while [ ! -e "$prefix/bin/.matice.matice-removing" ]; do sleep 0.01; done
-    echo theirs >"$prefix/bin/matice" ) &
-  swapper=$!
-  run uninstall -e trace=rename -e inject=rename:delay_exit=500000:when=1
-  kill "$swapper" 2>/dev/null  # (when the uninstall moved nothing aside)
-  wait
-  [ "$(cat "$prefix/bin/matice")" = theirs ] || fail "${mine:-unchanged}: the file put in the program's place was removed"
-  if [ -n "$mine" ]; then
-    grep -qF "is kept as $prefix/bin/.matice.matice-removing, for its place is taken" "$scratch/uninstall.log" ||
-      fail "the changed program was not kept aside: $(cat "$scratch/uninstall.log")"
-    [ "$(cat "$prefix/bin/.matice.matice-removing")" = mine ] || fail "the changed program was lost"
-  fi
-  rm -rf "${top:?}"/* "$top"/.[!.]*
-done
+# An install that waits for the lock while the tree is taken away (as a
+# whole uninstall does) stops, and puts nothing back. The moment comes from
+# /proc/locks, where the install shows as waiting for the lock.
+run install
+cat >"$scratch/hold.cmake" <<'EOF'
+file(LOCK "$ENV{MATICE_LOCK}" GUARD PROCESS)
+file(TOUCH "$ENV{MATICE_HELD}")
+while(NOT EXISTS "$ENV{MATICE_GO}")
+  execute_process(COMMAND sleep 0.05)
+endwhile()
+EOF
+MATICE_LOCK=$prefix/share/matice/installed-files.lock MATICE_HELD=$scratch/held \
+  MATICE_GO=$scratch/go cmake -P "$scratch/hold.cmake" & holder=$!
+while kill -0 "$holder" 2>/dev/null && [ ! -e "$scratch/held" ]; do sleep 0.05; done
+cmake -P "$source/packaging/install.cmake" >"$scratch/waiting.log" 2>&1 & installer=$!
+while kill -0 "$installer" 2>/dev/null &&
+      ! grep -q -- "-> POSIX  ADVISORY  WRITE $installer " /proc/locks; do sleep 0.05; done
+rm -rf "${top:?}/made"
+touch "$scratch/go"
+wait "$holder"
+if wait "$installer"; then fail "the install that waited went on, the tree taken away"; fi
+grep -q "took .* away meanwhile" "$scratch/waiting.log" ||
+  fail "the install that waited said: $(cat "$scratch/waiting.log")"
+[ "$(left)" = "" ] || fail "the install that waited, the tree taken away, left: $(left)"
 
-[ "$failures" -eq 0 ] && echo "installs at once, cut short, and raced: every case as expected"
+[ "$failures" -eq 0 ] && echo "installs at once, and cut short: every case as expected"
 [ "$failures" -eq 0 ]

@@ -245,8 +245,8 @@ rm -r "$prefix"
 # short, is no record of an install: nothing is removed.
 echo outside >"$scratch/outside"
 sum=$(sha256sum <"$scratch/outside")
-for line in "file	${sum%% *}	../outside	$scratch/outside" "file	abc123	bin/matice	$prefix/bin/matice" \
-            "file	${sum%% *}	share/matice/outside	$scratch/outside"; do
+for line in "${sum%% *}	../outside	$scratch/outside" "abc123	bin/matice	$prefix/bin/matice" \
+            "${sum%% *}	share/matice/outside	$scratch/outside"; do
   make_install PREFIX="$prefix" || fail "the install failed"
   if [ "${line#*share/matice/}" != "$line" ]; then
     mv "$prefix/share/matice" "$scratch/matice"
@@ -276,7 +276,7 @@ rm -rf "$prefix" "$note"
 make_install PREFIX="$prefix" || fail "the install failed"
 echo old >"$prefix/share/doc/matice/OLD"
 sum=$(sha256sum <"$prefix/share/doc/matice/OLD")
-printf 'file\t%s\tshare/doc/matice/OLD\t%s\n' "${sum%% *}" "$prefix/share/doc/matice/OLD" >>"$prefix/$record"
+printf '%s\tshare/doc/matice/OLD\t%s\n' "${sum%% *}" "$prefix/share/doc/matice/OLD" >>"$prefix/$record"
 make_install PREFIX="$prefix" || fail "the upgrade failed"
 grep -q 'share/doc/matice/OLD' "$prefix/$record" || fail "the earlier install's file left the record"
 echo mine >"$prefix/share/doc/matice/OLD"
