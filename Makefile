@@ -134,7 +134,8 @@ test-cross: configure
 # DESTDIR stages the whole tree under another root. Both are taken
 # literally. Builds only what it installs. packaging/install.cmake and
 # uninstall.cmake say what they do; INSTALL_NOTE notes where the last
-# install was, for make uninstall with no PREFIX (or DESTDIR) of its own.
+# install was, for make uninstall with no PREFIX (or DESTDIR) of its own,
+# and, while an install runs, the folders it makes for its record.
 PREFIX ?=
 FORCE ?=
 INSTALL_NOTE ?= $(BUILD_DIR)/last-install.txt
