@@ -114,8 +114,9 @@ foreach(state pending written)
     include("${BUILD}/cmake_install.cmake")
     list(TRANSFORM paths PREPEND "${PREFIX}/" OUTPUT_VARIABLE files)  # as CMake lists them
     if(NOT CMAKE_INSTALL_MANIFEST_FILES STREQUAL files)
-      matice_stop("the build installed ${CMAKE_INSTALL_MANIFEST_FILES}, but its "
-                  "installed-files.txt lists ${files}")
+      set(undone "installed, and recorded as pending but for what the list lacks")
+      matice_stop("the build installed a file that ${BUILD}/installed-files.txt lacks: the "
+                  "lines above name each file it installed")
     endif()
   endif()
 endforeach()
