@@ -108,11 +108,11 @@ foreach(state pending written)
   endforeach()
   matice_write("${record}" "${record}.new" "${text}${earlier}")
   if(state STREQUAL "pending")
-    set(CMAKE_INSTALL_PREFIX "${PREFIX}")
-    set(ENV{DESTDIR} "${DESTDIR}")
+    set(CMAKE_INSTALL_PREFIX "${root}")  # (DESTDIR in it)
+    set(ENV{DESTDIR} "")
     set(ENV{CMAKE_INSTALL_ALWAYS} 1)  # every file written, also one CMake takes for up to date
     include("${BUILD}/cmake_install.cmake")
-    list(TRANSFORM paths PREPEND "${PREFIX}/" OUTPUT_VARIABLE files)  # as CMake lists them
+    list(TRANSFORM paths PREPEND "${root}/" OUTPUT_VARIABLE files)  # as CMake lists them
     if(NOT CMAKE_INSTALL_MANIFEST_FILES STREQUAL files)
       set(undone "installed, and recorded as pending but for what the list lacks")
       matice_stop("the build installed a file that ${BUILD}/installed-files.txt lacks: the "

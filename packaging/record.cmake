@@ -22,11 +22,7 @@ if("${DESTDIR}${PREFIX}" MATCHES "[${first}-${last};\\]|^[^/]" OR NOT PREFIX MAT
   matice_stop("DESTDIR and PREFIX must be absolute paths with no control character, semicolon "
               "or backslash, which CMake would not take literally: ${DESTDIR} ${PREFIX}: ${undone}")
 endif()
-foreach(name PREFIX DESTDIR)  # "//", "/./" and "x/.." go, as CMake's install takes them
-  if(NOT "${${name}}" STREQUAL "")
-    get_filename_component(${name} "${${name}}" ABSOLUTE)
-  endif()
-endforeach()
+# Where both lead, with "//", "/./" and "x/.." taken out as CMake takes them.
 get_filename_component(root "${DESTDIR}${PREFIX}" ABSOLUTE)
 set(record "${root}/share/matice/installed-files.txt")
 set(lock "${root}/share/matice/installed-files.lock")
