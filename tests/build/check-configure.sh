@@ -172,7 +172,8 @@ fi
 # check it so.
 if make -s -C "$source" configure BUILD_DIR="$scratch/makefile" >"$scratch/makefile.log" 2>&1; then
   registers makefile unit unit.memory unit.platform "$BLACKBOX" docs.examples \
-    release.linux-hardening packaging.install-and-uninstall packaging.install-and-package
+    release.linux-hardening packaging.install-and-uninstall packaging.install-cases \
+    packaging.install-and-package
   # make check runs the tests labelled quick, and no other choice of them;
   # among them, the release check of the program as it ships.
   recipe=$(make -n -s -C "$source" check BUILD_DIR="$scratch/makefile" | grep 'run-ctest.sh')

@@ -7,8 +7,9 @@
 # installs wrote, where they wrote it, and only the folders they made; one
 # of them works under a prefix at a time, and one cut short is finished by
 # the next. Runs the Makefile's two recipes on a built tree, without
-# configuring or building it again.
-#   check-uninstall.sh SOURCE-DIR BUILD-DIR
+# configuring or building it again. With "staged", only the first case: one
+# install and uninstall, which the build's list of its files must fit.
+#   check-uninstall.sh SOURCE-DIR BUILD-DIR [staged]
 set -u
 source=$1
 build=$2
@@ -63,6 +64,11 @@ make_uninstall || fail "uninstalling the staged install failed: $(cat "$scratch/
 [ "$(cat "$scratch/real/bin/matice")" = mine ] || fail "the user's file at the prefix was removed"
 gone "$scratch/stage" "the stage, which the install made"
 [ ! -e "$note" ] || fail "the note of the install stayed after a whole uninstall"
+if [ "${3:-}" = staged ]; then
+  [ "$failures" -eq 0 ] && echo "make install and make uninstall, staged: as expected"
+  [ "$failures" -eq 0 ]
+  exit
+fi
 
 # A prefix with a blank, a star, quotes, a dollar and brackets installs
 # there and nowhere else; a DESTDIR with a blank and a word after it runs
