@@ -232,6 +232,18 @@ make_uninstall || fail "uninstalling through links failed: $(cat "$scratch/unins
   [ "$(under "$scratch/mybin")" = "" ] || fail "left after uninstall through links: $(under "$scratch/target")"
 rm -r "$scratch/link" "$scratch/target" "$scratch/mybin"
 
+# Installed through a link of the user's at share, the files go where they
+# were written, with the folders the install made there; the link and the
+# folder it leads to stay.
+mkdir -p "$prefix" "$scratch/myshare"
+ln -s "$scratch/myshare" "$prefix/share"
+make_install PREFIX="$prefix" || fail "the install through a link at share failed"
+[ -f "$scratch/myshare/matice/installed-files.txt" ] || fail "the record is not where the link at share leads"
+make_uninstall || fail "uninstalling through a link at share failed: $(cat "$scratch/uninstall.log")"
+[ "$(under "$prefix")" = "./share " ] && [ -L "$prefix/share" ] &&
+  [ "$(under "$scratch/myshare")" = "" ] || fail "left after uninstall through share: $(under "$scratch/myshare")"
+rm -r "$prefix" "$scratch/myshare"
+
 # A stale record in the making, with junk in it, is no part of the next; a
 # link there is never written through, and the record is a file of its own.
 mkdir -p "$prefix/share/matice"
