@@ -26,6 +26,11 @@ endif()
 get_filename_component(root "${DESTDIR}${PREFIX}" ABSOLUTE)
 set(record "${root}/share/matice/installed-files.txt")
 set(lock "${root}/share/matice/installed-files.lock")
+# The record's name while an uninstall removes the folders on its way: in
+# the folder above them, hidden, by a hash of the prefix.
+string(SHA256 aside "${root}")
+string(SUBSTRING "${aside}" 0 16 aside)
+set(aside ".matice-record-${aside}")
 
 # What is at a place (a link, a folder, a file's SHA-256 or nothing), and
 # its real path.
@@ -61,8 +66,9 @@ macro(matice_read file)
   file(READ "${file}" text)
   matice_there("${root}" _ _real)
   string(REGEX MATCH "^[^\n]*" _first "${text}")
+  get_filename_component(_name "${file}" NAME)
   if((_first STREQUAL "prefix\t.\t${_real}" OR _first STREQUAL "prefix\t.\t-" OR
-      "${file}" MATCHES "/\\.matice-record-[0-9a-f]+$") AND
+      _name STREQUAL aside) AND
      text MATCHES "${matice_line}" AND NOT text MATCHES "\n(${sha256}|pending)\tshare/matice/")
     while(text MATCHES "^([^\t\n]+)\t([^\t\n]+)\t([^\n]*)\n(.*)$")
       set(text "${CMAKE_MATCH_4}")
