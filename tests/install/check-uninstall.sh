@@ -195,6 +195,7 @@ gone "$prefix" "after the second uninstall"
 make_install PREFIX="$prefix" || fail "the first install failed"
 note=$scratch/fresh-build-note.txt
 make_install PREFIX="$prefix" || fail "the upgrade from a fresh build folder failed: $(cat "$scratch/install.log")"
+[ "$(tail -n +2 "$prefix/$record" | cut -f 2 | sort | uniq -d)" = "" ] || fail "the upgrade's record names a path twice"
 make_uninstall || fail "uninstalling the upgrade failed: $(cat "$scratch/uninstall.log")"
 gone "$prefix" "after uninstalling the upgrade"
 note=$scratch/last-install.txt
@@ -256,6 +257,28 @@ make_install PREFIX="$prefix" || fail "the install over a link at the new record
   fail "the record was written through a link"
 make_uninstall || fail "uninstalling failed after a stale record: $(cat "$scratch/uninstall.log")"
 [ "$(under "$prefix")" = "./share ./share/matice " ] || fail "left or removed: $(under "$prefix")"
+rm -r "$prefix"
+
+# A link at the record or at the lock is the user's: the install stops, with
+# FORCE=1 too at the lock, and writes nothing through either.
+make_install PREFIX="$prefix" || fail "the install failed"
+mv "$prefix/$record" "$scratch/theirs"
+ln -s "$scratch/theirs" "$prefix/$record"
+if make_install PREFIX="$prefix"; then fail "the install took a link at the record for its own"; fi
+says install "$prefix/$record: no install of matice wrote it"
+rm "$prefix/$record"
+ln -sf "$scratch/theirs" "$prefix/share/matice/installed-files.lock"
+if make_install PREFIX="$prefix" FORCE=1; then fail "the install locked through a link"; fi
+[ -s "$scratch/theirs" ] || fail "the install emptied the file that a link at its lock leads to"
+rm -r "$prefix" "$note"
+
+# A note of an install cut short under another prefix names no folder under
+# this one: the user's folder here stays.
+printf '%s\nshare\n' "$scratch/elsewhere" >"$note"
+mkdir -p "$prefix/share"
+make_install PREFIX="$prefix" || fail "the install after another prefix's note failed"
+make_uninstall || fail "uninstalling after another prefix's note failed: $(cat "$scratch/uninstall.log")"
+[ "$(under "$prefix")" = "./share " ] || fail "after another prefix's note, left or removed: $(under "$prefix")"
 rm -r "$prefix"
 
 # A record that names a file outside its prefix, or one in the record's own
