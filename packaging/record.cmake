@@ -1,9 +1,10 @@
 # What install.cmake and uninstall.cmake share. Under a prefix, the record
 # share/matice/installed-files.txt has a line for each thing that installs
 # of matice wrote there, split by tabs: a file's SHA-256 ("pending" while it
-# is written) or "folder" (one they made); its path under the prefix ("."
-# the prefix, ".." each folder above it); its real path ("-" before it was
-# there). The first line is "prefix", "." and the prefix's real path.
+# is written) or "folder" (one they made); its
+# path under the prefix ("." the prefix, ".." each folder above it); its
+# real path ("-" before it was there). The first line is "prefix", "." and
+# the prefix's real path.
 cmake_minimum_required(VERSION 3.25)
 macro(matice_stop)  # the reason as the user reads it: a CMake error folds lines
   message(NOTICE "make ${action}: " ${ARGN})
@@ -14,7 +15,7 @@ foreach(name BUILD NOTE PREFIX DESTDIR FORCE)
 endforeach()
 if(PREFIX STREQUAL "")
   file(STRINGS "${BUILD}/CMakeCache.txt" PREFIX REGEX "^CMAKE_INSTALL_PREFIX:PATH=")
-  string(REPLACE "CMAKE_INSTALL_PREFIX:PATH=" "" PREFIX "${PREFIX}")
+  string(SUBSTRING "${PREFIX}" 27 -1 PREFIX)
 endif()
 string(ASCII 1 first)
 string(ASCII 31 last)
@@ -32,87 +33,81 @@ string(SHA256 aside "${root}")
 string(SUBSTRING "${aside}" 0 16 aside)
 set(aside ".matice-record-${aside}")
 
-# What is at a place (a link, a folder, a file's SHA-256 or nothing), and
-# its real path.
-function(matice_there place there real)
-  file(REAL_PATH "${place}" path)
-  set(sum "")
+# What is at a place, as `there` (a link, a folder, a file's SHA-256 or
+# nothing), and its `real` path.
+macro(matice_there place)
+  file(REAL_PATH "${place}" real)
+  set(there "")
   if(IS_SYMLINK "${place}")
-    set(sum link)
+    set(there link)
   elseif(IS_DIRECTORY "${place}")
-    set(sum folder)
+    set(there folder)
   elseif(EXISTS "${place}")
-    file(SHA256 "${place}" sum)
+    file(SHA256 "${place}" there)
   endif()
-  set(${there} "${sum}" PARENT_SCOPE)
-  set(${real} "${path}" PARENT_SCOPE)
-endfunction()
-
-# Reads a record: `entries` the numbers of its lines, each with sum_N,
-# path_N and real_N, and at_PATH the number of a path's line. It is `valid`,
-# else read as empty, when it is one an install writes here: the prefix's
-# real path first (not another prefix's, reached through a link; an aside is
-# this prefix's by its name, the prefix perhaps gone already), then paths
-# that stay under the prefix but for the folders above it, and no file in
-# the record's own folder.
-string(REPEAT "[0-9a-f]" 64 sha256)
-set(matice_line "[^/.\t\n][^/\t\n]*(/[^/.\t\n][^/\t\n]*)*")
-set(matice_line "^[^\n]*\n((folder\t(\\.\\.?(/\\.\\.)*|${matice_line})|(${sha256}|pending)\t${matice_line})\t(/[^\t\n]*|-)\n)*$")
-macro(matice_read file)
-  foreach(n IN LISTS entries)
-    unset(at_${path_${n}})
-  endforeach()
-  set(entries "")
-  file(READ "${file}" text)
-  matice_there("${root}" _ _real)
-  string(REGEX MATCH "^[^\n]*" _first "${text}")
-  get_filename_component(_name "${file}" NAME)
-  if((_first STREQUAL "prefix\t.\t${_real}" OR _first STREQUAL "prefix\t.\t-" OR
-      _name STREQUAL aside) AND
-     text MATCHES "${matice_line}" AND NOT text MATCHES "\n(${sha256}|pending)\tshare/matice/")
-    while(text MATCHES "^([^\t\n]+)\t([^\t\n]+)\t([^\n]*)\n(.*)$")
-      set(text "${CMAKE_MATCH_4}")
-      list(LENGTH entries n)
-      list(APPEND entries ${n})
-      set(sum_${n} "${CMAKE_MATCH_1}")
-      set(path_${n} "${CMAKE_MATCH_2}")
-      set(real_${n} "${CMAKE_MATCH_3}")
-      set(at_${CMAKE_MATCH_2} ${n})
-    endwhile()
-  endif()
-  string(COMPARE NOTEQUAL "${entries}" "" valid)
 endmacro()
 
-# Why what line N of the record names is no longer as an install left it:
-# "gone", or the reason to keep what is there; nothing when it is.
-function(matice_why n why)
-  get_filename_component(place "${root}/${path_${n}}" ABSOLUTE)
-  matice_there("${place}" there real)
-  set(${why} "" PARENT_SCOPE)
-  if(there STREQUAL "")
-    set(${why} gone PARENT_SCOPE)
-  elseif(there MATCHES "^(link|folder)$" AND NOT there STREQUAL sum_${n})
-    set(${why} "it is no longer the plain file installed" PARENT_SCOPE)
-  elseif(NOT (real_${n} STREQUAL "-" OR real_${n} STREQUAL real))
-    set(${why} "it is no longer where the install wrote it: a link on its way changed" PARENT_SCOPE)
-  elseif(NOT (there STREQUAL sum_${n} OR sum_${n} STREQUAL "pending"))
-    set(${why} "it has changed since the install" PARENT_SCOPE)
+# Reads a record into `entries`, its paths in order, each with sum_PATH and
+# real_PATH; empty unless it is one an install writes here: the prefix's
+# real path first (not another prefix's, reached through a link; an aside
+# is this prefix's by its name, the prefix perhaps gone already), then paths
+# that stay under the prefix but for the folders above it, none that a list
+# would split, and no file in the record's own folder.
+string(REPEAT "[0-9a-f]" 64 sha256)
+set(matice_path "[^]/.;[\t\n][^]/;[\t\n]*(/[^]/.;[\t\n][^]/;[\t\n]*)*")
+set(matice_line "(folder\t(\\.\\.?(/\\.\\.)*|${matice_path})|(${sha256}|pending)\t${matice_path})")
+macro(matice_read file)
+  file(READ "${file}" text)
+  file(REAL_PATH "${root}" _real)
+  string(REGEX MATCH "^[^\n]*" _first "${text}")
+  get_filename_component(_name "${file}" NAME)
+  set(entries "")
+  if((_first STREQUAL "prefix\t.\t${_real}" OR _name STREQUAL aside) AND
+     text MATCHES "^[^\n]*\n(${matice_line}\t(/[^\t\n]*|-)\n)*$" AND
+     NOT text MATCHES "\n(${sha256}|pending)\tshare/matice/")
+    string(REGEX REPLACE "^[^\n]*\n(.*)$" "\\1" text "${text}")
+    while(text MATCHES "^([^\t]+)\t([^\t]+)\t([^\n]+)\n(.*)$")
+      set(text "${CMAKE_MATCH_4}")
+      list(APPEND entries "${CMAKE_MATCH_2}")
+      set(sum_${CMAKE_MATCH_2} "${CMAKE_MATCH_1}")
+      set(real_${CMAKE_MATCH_2} "${CMAKE_MATCH_3}")
+    endwhile()
   endif()
-endfunction()
+endmacro()
+
+# Why what the record says of PATH no longer holds: "gone", or the reason
+# to keep what is there; nothing when it is as an install left it.
+macro(matice_why path)
+  get_filename_component(_place "${root}/${path}" ABSOLUTE)
+  matice_there("${_place}")
+  set(why "")
+  if(there STREQUAL "")
+    set(why gone)
+  elseif(there MATCHES "^(link|folder)$" AND NOT there STREQUAL "${sum_${path}}")
+    set(why "it is no longer the plain file installed")
+  elseif(NOT ("${real_${path}}" STREQUAL "-" OR "${real_${path}}" STREQUAL real))
+    set(why "it is no longer where the install wrote it: a link on its way changed")
+  elseif(NOT (there STREQUAL "${sum_${path}}" OR "${sum_${path}}" STREQUAL "pending"))
+    set(why "it has changed since the install")
+  endif()
+endmacro()
+
+# Sorts a list of folders in the order they can go in: below the prefix
+# the deepest first, then the prefix and each folder above it.
+macro(matice_order list)
+  set(_ups ${${list}})
+  list(FILTER _ups INCLUDE REGEX "^\\.")
+  list(FILTER ${list} EXCLUDE REGEX "^\\.")
+  list(SORT ${list} ORDER DESCENDING)
+  list(SORT _ups)
+  list(APPEND ${list} ${_ups})
+endmacro()
 
 # Takes a lock until the process ends; never through a link, which
 # file(LOCK) would follow and empty.
-macro(matice_lock file)
-  if(IS_SYMLINK "${file}")
-    matice_stop("${file} is a link: ${undone}")
+macro(matice_lock)
+  if(IS_SYMLINK "${lock}")
+    matice_stop("${lock} is a link: ${undone}")
   endif()
-  file(LOCK "${file}" GUARD PROCESS RESULT_VARIABLE locked)
+  file(LOCK "${lock}" GUARD PROCESS RESULT_VARIABLE locked)
 endmacro()
-
-# Writes a file whole to a fresh name, then renames it: never through a name
-# that was there.
-function(matice_write file fresh text)
-  file(REMOVE "${fresh}")
-  file(WRITE "${fresh}" "${text}")
-  file(RENAME "${fresh}" "${file}")
-endfunction()
