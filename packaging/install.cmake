@@ -48,8 +48,8 @@ if(NOT locked STREQUAL "0" OR NOT EXISTS "${lock}")
   matice_stop("an uninstall took ${root}/share/matice away meanwhile: ${undone}")
 endif()
 
-# Stops where a file to install is there and no install wrote it, or it has
-# changed since, unless FORCE; or where a folder is in the way. What the lock
+# Stops where a file to install is there and no install wrote it, or it is
+# no longer as one left it, unless FORCE; or where a folder is in the way. What the lock
 # made goes again.
 if(EXISTS "${record}" OR IS_SYMLINK "${record}")
   matice_read("${record}")
@@ -58,14 +58,14 @@ if(EXISTS "${record}" OR IS_SYMLINK "${record}")
   endif()
 endif()
 foreach(path IN LISTS paths)
-  matice_there("${root}/${path}")
+  matice_why("${path}")
   if(there STREQUAL "folder")
     string(APPEND stop "\n  ${root}/${path}: a folder, which no install replaces")
-  elseif(there STREQUAL "" OR there STREQUAL "${sum_${path}}" OR "${sum_${path}}" STREQUAL "pending")
-  elseif("${sum_${path}}" STREQUAL "")
+  elseif(why STREQUAL "gone")
+  elseif(NOT DEFINED sum_${path})
     string(APPEND refused "\n  ${root}/${path}: no install of matice wrote it")
-  else()
-    string(APPEND refused "\n  ${root}/${path}: it has changed since an install of matice wrote it")
+  elseif(why)
+    string(APPEND refused "\n  ${root}/${path}: ${why}")
   endif()
 endforeach()
 if(refused AND NOT FORCE AND NOT stop)

@@ -175,7 +175,7 @@ prefix=$scratch/prefix
 make_install PREFIX="$prefix" || fail "the install failed"
 echo 'my notes' >>"$prefix/share/doc/matice/LICENSE"
 if make_install PREFIX="$prefix"; then fail "the reinstall replaced the changed LICENSE"; fi
-says install "$prefix/share/doc/matice/LICENSE: it has changed since an install of matice wrote it"
+says install "$prefix/share/doc/matice/LICENSE: it has changed since the install"
 tail -n 1 "$prefix/share/doc/matice/LICENSE" | grep -qx 'my notes' || fail "the edit was lost"
 
 # Only that file changed: uninstall keeps it, says so, ends with 1 and
@@ -302,15 +302,24 @@ for line in "${sum%% *}	../outside	$scratch/outside" "abc123	bin/matice	$prefix/
 done
 
 # A link to a copy of the program put in the place of the one installed is
-# no file an install wrote, though its content is the same.
+# no file an install wrote, though its content is the same; nor is a copy in
+# a folder of the user's that a link put in the place of bin leads to.
 make_install PREFIX="$prefix" || fail "the install failed"
 cp "$prefix/bin/matice" "$scratch/copy"
 ln -sf "$scratch/copy" "$prefix/bin/matice"
 if make_install PREFIX="$prefix"; then fail "the reinstall replaced a link to a copy"; fi
-says install "$prefix/bin/matice: it has changed since an install of matice wrote it"
+says install "$prefix/bin/matice: it is no longer the plain file installed"
 if make_uninstall; then fail "make uninstall took a link to a copy for the program"; fi
 [ -L "$prefix/bin/matice" ] && [ -f "$scratch/copy" ] || fail "the link or its copy was removed"
-rm -rf "$prefix" "$note"
+mkdir "$scratch/mybin"
+mv "$scratch/copy" "$scratch/mybin/matice"
+rm -r "$prefix/bin"
+ln -s "$scratch/mybin" "$prefix/bin"
+if make_install PREFIX="$prefix"; then fail "the reinstall wrote over a copy in the user's folder"; fi
+says install "$prefix/bin/matice: it is no longer where the install wrote it"
+make_uninstall || true
+[ -f "$scratch/mybin/matice" ] || fail "the copy in the user's folder was removed"
+rm -rf "$prefix" "$note" "$scratch/mybin"
 
 # A file that only an earlier install wrote stays in the record while it is
 # as written, and goes from it once the user changed it: it is theirs then.
