@@ -1,7 +1,7 @@
 # make install: installs a build under DESTDIR and PREFIX by CMake's own
 # install, and records what it wrote (record.cmake). It never replaces or
-# changes a file that no install of matice wrote, or that has changed since,
-# unless FORCE; a folder in the way stops it always.
+# changes a file that no install of matice wrote, or that is no longer as
+# one left it, unless FORCE; a folder in the way stops it always.
 set(action install)
 set(undone "nothing was installed")
 include(${CMAKE_CURRENT_LIST_DIR}/record.cmake)
@@ -49,8 +49,9 @@ if(NOT locked STREQUAL "0" OR NOT EXISTS "${lock}")
 endif()
 
 # Stops where a file to install is there and no install wrote it, or it is
-# no longer as one left it, unless FORCE; or where a folder is in the way. What the lock
-# made goes again.
+# no longer as one left it (matice_why, as the uninstall judges it), unless
+# FORCE; or where a folder is in the way. The lock file, if this install
+# made it, goes again, and so do the folders it made, once empty.
 if(EXISTS "${record}" OR IS_SYMLINK "${record}")
   matice_read("${record}")
   if(entries STREQUAL "" OR IS_SYMLINK "${record}")

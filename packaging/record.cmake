@@ -1,10 +1,9 @@
 # What install.cmake and uninstall.cmake share. Under a prefix, the record
 # share/matice/installed-files.txt has a line for each thing that installs
 # of matice wrote there, split by tabs: a file's SHA-256 ("pending" while it
-# is written) or "folder" (one they made); its
-# path under the prefix ("." the prefix, ".." each folder above it); its
-# real path ("-" before it was there). The first line is "prefix", "." and
-# the prefix's real path.
+# is written) or "folder" (one they made); its path under the prefix ("."
+# the prefix, ".." each folder above it); its real path ("-" before it was
+# there). The first line is "prefix", "." and the prefix's real path.
 cmake_minimum_required(VERSION 3.25)
 macro(matice_stop)  # the reason as the user reads it: a CMake error folds lines
   message(NOTICE "make ${action}: " ${ARGN})
